@@ -1,0 +1,335 @@
+#include "match/snapshot.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "match/match.h"
+#include "match/round.h"
+
+namespace tdx {
+
+namespace {
+
+constexpr char kMagic[4] = {'T', 'D', 'X', 'S'};
+
+// Changes whenever a record stored raw changes size; a change of meaning at the same size
+// must bump kRulesRecords by hand.
+constexpr uint32_t kRulesRecords = 1;
+constexpr uint32_t Layout() {
+  uint32_t h = 2166136261u;
+  for (uint32_t v :
+       {kRulesRecords, static_cast<uint32_t>(sizeof(TCerv)), static_cast<uint32_t>(sizeof(Look)),
+        static_cast<uint32_t>(sizeof(BonusSlot)), static_cast<uint32_t>(sizeof(BonusObject)),
+        static_cast<uint32_t>(sizeof(SoundGates)), static_cast<uint32_t>(sizeof(SettingsBlock)),
+        static_cast<uint32_t>(kWormCount), static_cast<uint32_t>(kBonusSlots)}) {
+    h = (h ^ v) * 16777619u;
+  }
+  return h;
+}
+
+static_assert(std::is_trivially_copyable_v<TCerv>);
+static_assert(std::is_trivially_copyable_v<BonusSlot>);
+static_assert(std::is_trivially_copyable_v<BonusObject>);
+static_assert(std::is_trivially_copyable_v<SoundGates>);
+
+// Every list is far shorter in any match; a larger count is damage.
+constexpr uint32_t kMaxList = 1u << 16;
+
+class Out {
+ public:
+  std::vector<uint8_t> bytes;
+  template <typename T>
+  void Put(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    bytes.insert(bytes.end(), p, p + sizeof v);
+  }
+  template <typename T>
+  void List(const std::vector<T>& v) {
+    Put(static_cast<uint32_t>(v.size()));
+    for (const T& e : v) Put(e);
+  }
+};
+
+class In {
+ public:
+  In(const std::vector<uint8_t>& b) : b_(b) {}
+  bool ok = true;
+  template <typename T>
+  void Get(T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (!ok || b_.size() - at_ < sizeof v) {
+      ok = false;
+      return;
+    }
+    std::memcpy(&v, b_.data() + at_, sizeof v);
+    at_ += sizeof v;
+  }
+  template <typename T>
+  void List(std::vector<T>& v) {
+    uint32_t n = 0;
+    Get(n);
+    if (!ok || n > kMaxList || n > (b_.size() - at_) / sizeof(T)) {
+      ok = false;
+      return;
+    }
+    v.resize(n);
+    for (T& e : v) Get(e);
+  }
+  bool AtEnd() const { return at_ == b_.size(); }
+
+ private:
+  const std::vector<uint8_t>& b_;
+  size_t at_ = 0;
+};
+
+// The grid as runs of one owner: an arena is mostly empty, so it takes a few kilobytes.
+void PutGrid(Out& o, const ArenaGrid& a) {
+  size_t i = 0;
+  while (i < a.cells.size()) {
+    size_t j = i;
+    while (j < a.cells.size() && a.cells[j] == a.cells[i] && j - i < 0xFFFF) ++j;
+    o.Put(a.cells[i]);
+    o.Put(static_cast<uint16_t>(j - i));
+    i = j;
+  }
+}
+
+void GetGrid(In& in, ArenaGrid& a) {
+  size_t i = 0;
+  while (in.ok && i < a.cells.size()) {
+    uint8_t cell = 0;
+    uint16_t run = 0;
+    in.Get(cell);
+    in.Get(run);
+    if (!in.ok || run == 0 || run > a.cells.size() - i) {
+      in.ok = false;
+      return;
+    }
+    std::memset(a.cells.data() + i, cell, run);
+    i += run;
+  }
+}
+
+bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e9; }
+
+template <size_t N>
+bool AllFinite(const std::array<double, N>& a) {
+  for (double v : a) {
+    if (!Finite(v)) return false;
+  }
+  return true;
+}
+
+template <size_t N>
+bool AllLooks(const std::array<Look, N>& a) {
+  for (const Look& l : a) {
+    if (!l.Plausible()) return false;
+  }
+  return true;
+}
+
+// What a crafted or damaged snapshot could hold that the rules would index with or turn
+// into a whole number: every such value is checked before the match takes it.
+bool WormPlausible(const TCerv& w, int slot) {
+  return w.slot == slot && static_cast<int>(w.kind) <= 20 && w.alive <= 1 &&
+         w.planCount <= kPlanSteps && w.planStep <= kPlanSteps && w.bestPlanCount <= kPlanSteps &&
+         w.stoppedBy < kWormCount && w.burstCount <= 64 && w.virusColour >= 'a' &&
+         w.virusColour <= 'l' && w.placeIndex >= 0 && w.placeIndex < kPlayerSlots &&
+         Finite(w.headX) && Finite(w.headY) && Finite(w.nextX) && Finite(w.nextY) &&
+         Finite(w.heading) && Finite(w.tailX) && Finite(w.tailY) && Finite(w.tailHeading) &&
+         Finite(w.speed) && Finite(w.energy) && Finite(w.thickness) && Finite(w.missileX) &&
+         Finite(w.missileY) && Finite(w.missileTime) && Finite(w.fireballX) &&
+         Finite(w.fireballY) && Finite(w.rocketLeadX) && Finite(w.rocketLeadY) &&
+         Finite(w.rocketTargetX) && Finite(w.rocketTargetY) && w.missileFrame >= 0 &&
+         w.missileFrame <= 1000 && AllFinite(w.cloneX) && AllFinite(w.cloneY) &&
+         AllFinite(w.cloneHeading) && AllFinite(w.bulletX) && AllFinite(w.bulletY) &&
+         AllFinite(w.virusX) && AllFinite(w.virusY) && AllFinite(w.infernalAngle) &&
+         w.teleportLook.Plausible() && w.fireballLook.Plausible() && w.missileLook.Plausible() &&
+         w.ripLook.Plausible() && AllLooks(w.infernalCarrier) && AllLooks(w.bulletLook) &&
+         AllLooks(w.laserBeam) && AllLooks(w.virusLook);
+}
+
+bool ObjectsPlausible(const std::vector<BonusObject>& list) {
+  for (const BonusObject& o : list) {
+    if (!o.look.Plausible() || o.owner < -1 || o.owner >= kPlayerSlots || o.phase < 0 ||
+        o.phase > 3 || o.stage < 0 || o.stage > 1 || !Finite(o.look.x) || !Finite(o.look.y) ||
+        !Finite(o.dirX) || !Finite(o.dirY)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Plausible(const Match& m) {
+  for (int s = 0; s < kWormCount; ++s) {
+    if (!WormPlausible(m.Worm(s), s)) return false;
+  }
+  const MatchState& st = m.match;
+  for (const ScoredRound& r : st.Scored) {
+    if (r.winner < -1 || r.winner >= kPlayerSlots) return false;
+  }
+  for (const BonusSlot& b : m.bonus.slots) {
+    if (static_cast<int>(b.kind) >= kBonusKindCount || b.state > BonusState::LastShow ||
+        !b.swirl.Plausible() || !b.picture.Plausible() || b.x < 0 || b.x >= kArenaWidth ||
+        b.y < 0 || b.y >= kArenaHeight || !Finite(b.timer)) {
+      return false;
+    }
+  }
+  const BonusObjectLists& o = m.bonus.objects;
+  return (IsMatchPhase(static_cast<uint8_t>(m.phase)) || m.phase == GamePhase::GameOver) &&
+         (st.TeamMode == 0 || st.TeamMode == 1) && st.RoundsLeft >= 0 && st.RoundsLeft <= 1000 &&
+         st.BonusSlotCount >= 0 && st.BonusSlotCount <= kBonusSlots && st.HalfPlayerCount >= 0 &&
+         st.HalfPlayerCount <= kPlayerSlots && Finite(m.Now) && Finite(m.LastFrameTime) &&
+         Finite(m.PhaseStart) && Finite(st.RoundStartTime) && Finite(m.GlobalSpeed) &&
+         ObjectsPlausible(o.BonusShots) && ObjectsPlausible(o.Diggers) &&
+         ObjectsPlausible(o.XonixWalkers) && ObjectsPlausible(o.Bombs);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SaveSnapshot(const Match& m) {
+  Out o;
+  for (char c : kMagic) o.Put(c);
+  o.Put(Layout());
+  o.Put(m.matchRng.State());
+  o.Put(m.settings);
+  for (const TCerv& w : m.worms) o.Put(w);
+  o.Put(m.Now);
+  o.Put(m.LastFrameTime);
+  o.Put(m.FrameDelta);
+  o.Put(m.PhaseStart);
+  o.Put(m.phase);
+  o.Put(m.frameNumber);
+  const MatchState& s = m.match;
+  o.List(s.Scored);
+  o.Put(s.TeamMode);
+  o.Put(s.RoundsLeft);
+  o.Put(s.RoundWins);
+  o.Put(s.TeamWins);
+  o.Put(s.ReadyFlags);
+  o.Put(s.RoundStartTime);
+  o.Put(s.BonusSlotCount);
+  o.Put(s.HalfPlayerCount);
+  o.Put(m.gates);
+  const Bonuses& b = m.bonus;
+  o.Put(static_cast<uint8_t>(b.placesOpen));
+  o.Put(b.slots);
+  o.Put(b.NoRocketCount);
+  o.Put(b.NoVirusCount);
+  o.Put(b.FireballSoundTime);
+  o.List(b.objects.BonusShots);
+  o.List(b.objects.Diggers);
+  o.List(b.objects.XonixWalkers);
+  o.List(b.objects.Bombs);
+  o.Put(b.objects.BombFuse);
+  o.Put(b.objects.BombSoundNext);
+  o.Put(b.TakenCount);
+  o.Put(m.GlobalSpeed);
+  const ComputerState& c = m.cpu;
+  o.Put(c.PlanScore);
+  o.Put(c.BestScore);
+  o.Put(static_cast<uint8_t>(c.BonusOnPath));
+  o.Put(static_cast<uint8_t>(c.SearchLocked));
+  o.Put(static_cast<uint8_t>(c.planRan));
+  o.Put(c.planRanFrame);
+  PutGrid(o, m.ArenaMap);
+  for (const Controls& k : m.controls) {
+    uint8_t bits = 0;
+    for (size_t i = 0; i < 3; ++i) bits |= (k.now[i] ? 1 : 0) << i | (k.before[i] ? 8 : 0) << i;
+    o.Put(bits);
+  }
+  return o.bytes;
+}
+
+bool LoadSnapshot(const std::vector<uint8_t>& bytes, Match& out, std::string& error) {
+  In in(bytes);
+  char magic[4] = {};
+  for (char& c : magic) in.Get(c);
+  if (!in.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    error = "not a match snapshot";
+    return false;
+  }
+  uint32_t layout = 0;
+  in.Get(layout);
+  if (in.ok && layout != Layout()) {
+    error = "written by another build of the rules (layout " + std::to_string(layout) +
+            ", this build has " + std::to_string(Layout()) + ")";
+    return false;
+  }
+  Match m;  // read whole before anything of `out` changes
+  std::array<uint64_t, 4> rng{};
+  in.Get(rng);
+  m.matchRng.SetState(rng);
+  in.Get(m.settings);
+  for (TCerv& w : m.worms) in.Get(w);
+  in.Get(m.Now);
+  in.Get(m.LastFrameTime);
+  in.Get(m.FrameDelta);
+  in.Get(m.PhaseStart);
+  in.Get(m.phase);
+  in.Get(m.frameNumber);
+  MatchState& s = m.match;
+  in.List(s.Scored);
+  in.Get(s.TeamMode);
+  in.Get(s.RoundsLeft);
+  in.Get(s.RoundWins);
+  in.Get(s.TeamWins);
+  in.Get(s.ReadyFlags);
+  in.Get(s.RoundStartTime);
+  in.Get(s.BonusSlotCount);
+  in.Get(s.HalfPlayerCount);
+  in.Get(m.gates);
+  Bonuses& b = m.bonus;
+  uint8_t flag = 0;
+  in.Get(flag);
+  b.placesOpen = flag != 0;
+  in.Get(b.slots);
+  in.Get(b.NoRocketCount);
+  in.Get(b.NoVirusCount);
+  in.Get(b.FireballSoundTime);
+  in.List(b.objects.BonusShots);
+  in.List(b.objects.Diggers);
+  in.List(b.objects.XonixWalkers);
+  in.List(b.objects.Bombs);
+  in.Get(b.objects.BombFuse);
+  in.Get(b.objects.BombSoundNext);
+  in.Get(b.TakenCount);
+  in.Get(m.GlobalSpeed);
+  ComputerState& c = m.cpu;
+  in.Get(c.PlanScore);
+  in.Get(c.BestScore);
+  in.Get(flag);
+  c.BonusOnPath = flag != 0;
+  in.Get(flag);
+  c.SearchLocked = flag != 0;
+  in.Get(flag);
+  c.planRan = flag != 0;
+  in.Get(c.planRanFrame);
+  GetGrid(in, m.ArenaMap);
+  for (Controls& k : m.controls) {
+    uint8_t bits = 0;
+    in.Get(bits);
+    for (size_t i = 0; i < 3; ++i) {
+      k.now[i] = (bits >> i & 1) != 0;
+      k.before[i] = (bits >> (i + 3) & 1) != 0;
+    }
+  }
+  if (!in.ok) {
+    error = "cut short or damaged";
+    return false;
+  }
+  if (!in.AtEnd()) {
+    error = "damaged: bytes after its end";
+    return false;
+  }
+  if (!Plausible(m)) {
+    error = "damaged: it holds values no match can have";
+    return false;
+  }
+  out = std::move(m);
+  return true;
+}
+
+}  // namespace tdx
