@@ -348,7 +348,8 @@ TEST(CatalogueTables, QuotedInputIsCutAndMadePrintable) {
       {"play", "play"},
       {std::string(60, 'a'), std::string(60, 'a')},
       {std::string(61, 'a'), std::string(60, 'a') + "..."},
-      {"tab\there\r", "tab?here?"},
+      {"tab\there\r", "tab\\x09here\\x0D"},
+      {"\x1B[31mred\x07", "\\x1B[31mred\\x07"},
       // A two-byte character across the cut is left out whole.
       {std::string(59, 'a') + "\xC3\xA9zz", std::string(59, 'a') + "..."},
   };

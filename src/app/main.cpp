@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "assets/quoted_input.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   std::string error;
   switch (tdx::ParseCommandLine(args, options, error)) {
     case tdx::ParseResult::Usage:
-      std::cerr << "tandrix: " << error << "\n" << tdx::UsageText();
+      tdx::PrintMessage(error);
+      std::cerr << tdx::UsageText();
       return 2;
     case tdx::ParseResult::Exit:
     case tdx::ParseResult::Run: break;

@@ -24,6 +24,7 @@
 #include "app/replay.h"
 #include "app/startup.h"
 #include "app/video_encoder.h"
+#include "assets/quoted_input.h"
 #include "audio/offline_mixer.h"
 #include "display/gl_renderer.h"
 #include "display/hooks.h"
@@ -110,7 +111,7 @@ int RunExport(const AppOptions& options) {
   std::string error;
   OpenedRecording recording;
   if (!OpenRecording(options.replay, recording, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
   const int format = recording.format;
@@ -120,7 +121,7 @@ int RunExport(const AppOptions& options) {
 
   std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(error);
   if (!gl) {
-    std::cerr << "tandrix: --export cannot draw: " << error << "\n";
+    PrintMessage("--export cannot draw: " + error);
     return 1;
   }
   GlRenderer& renderer = gl->GetRenderer();
@@ -139,7 +140,7 @@ int RunExport(const AppOptions& options) {
 
   VideoEncoder encoder;
   if (!encoder.Start(ffmpeg, options.exportVideo, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     restoreSignals();
     return 1;
   }
@@ -165,7 +166,7 @@ int RunExport(const AppOptions& options) {
   auto session = std::make_unique<Session>(g, clock, so.seed, source);
   session->RecordMatches("", "");
   if (!StartUp(g, so)) {
-    std::cerr << "tandrix: " << g.fatalError << "\n";
+    PrintMessage(g.fatalError);
     ShutDown(g);
     restoreSignals();
     return 1;
@@ -174,7 +175,7 @@ int RunExport(const AppOptions& options) {
   // look their tandrix-look.ini chose (an export writes no file of theirs).
   ReadLookFile(g, options.classic, false);
   if (format == 2 && !session->StartTape(error)) {
-    std::cerr << "tandrix: " << options.replay << ": " << error << "\n";
+    PrintMessage(options.replay + ": " + error);
     ShutDown(g);
     restoreSignals();
     return 1;
@@ -252,7 +253,7 @@ int RunExport(const AppOptions& options) {
   progress.End();
   if (failed) {
     encoder.Abandon();
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
   } else {
     const double seconds = static_cast<double>(encoder.Frames()) / kVideoFramesPerSecond;
     const double took =

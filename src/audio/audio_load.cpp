@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "assets/pak_archive.h"
+#include "assets/quoted_input.h"
 #include "audio/sound.h"
 
 namespace tdx {
@@ -29,8 +30,7 @@ bool ReadTable(Game& g, const char* member, std::vector<uint8_t>& text) {
 void WarnMissing(const Game& g, const std::string& problem, const char* lost) {
   if (problem.empty()) return;
   const std::string hint = g.folders.installed ? std::string(" (") + kReinstallHint + ")" : "";
-  std::fprintf(stderr, "tandrix: %s; playing on without the %s that could not be read%s\n",
-               problem.c_str(), lost, hint.c_str());
+  PrintMessage(problem + "; playing on without the " + lost + " that could not be read" + hint);
 }
 
 template <typename Entry>

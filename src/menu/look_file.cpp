@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
+#include "assets/quoted_input.h"
 #include "display/palette.h"
 #include "menu/settings.h"
 
@@ -157,23 +158,23 @@ void ParseLookText(const std::string& text, const std::string& name, LookSetting
     if (!s.setting) continue;
     const std::string where = name + ":" + std::to_string(i + 1) + ": ";
     if (!s.wellFormed) {
-      problems.push_back(where + "expected a setting as NAME = VALUE, not \"" + Trim(lines[i]) +
-                         "\"");
+      problems.push_back(where + "expected a setting as NAME = VALUE, not \"" +
+                         QuotedInput(Trim(lines[i])) + "\"");
       continue;
     }
     if (s.key == kClassicKey) {
       if (!ParseYesNo(s.value, out.classic)) {
-        problems.push_back(where + "classic is \"" + s.value +
+        problems.push_back(where + "classic is \"" + QuotedInput(s.value) +
                            "\"; it can be yes or no (the game uses " + ValueOf(out, s.key) + ")");
       }
     } else if (IsColoursKey(s.key)) {
       if (!ParseVision(s.value, out.vision)) {
-        problems.push_back(where + "colours is \"" + s.value +
+        problems.push_back(where + "colours is \"" + QuotedInput(s.value) +
                            "\"; it can be normal, red-green or blue-yellow (the game uses " +
                            ValueOf(out, kColoursKey) + ")");
       }
     } else {
-      problems.push_back(where + "no setting is called \"" + s.key +
+      problems.push_back(where + "no setting is called \"" + QuotedInput(s.key) +
                          "\" (the settings are classic and colours)");
     }
   }
@@ -292,7 +293,7 @@ void ReadLookFile(Game& g, bool classicFlag, bool writeIfMissing) {
   std::vector<std::string> messages;
   ApplyLook(g.presentation, ReadLookAtStart(g.folders.config, writeIfMissing, messages),
             classicFlag);
-  for (const std::string& m : messages) std::cerr << "tandrix: " << m << "\n";
+  for (const std::string& m : messages) PrintMessage(m);
   ShowPalettePictures(g.scene, g.presentation, g.palettePictures);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "assets/quoted_input.h"
 #include "audio/sound.h"
 #include "display/hud.h"
 #include "menu/setup_help.h"
@@ -538,7 +539,7 @@ bool SaveSetupNow(Game& g) {
   }
   // The old file is still whole; say it once, not at every click.
   if (!g.menu.SetupSaveFailed)
-    std::cerr << "tandrix: " << error << "; set-up changes are kept only until the game ends\n";
+    PrintMessage(error + "; set-up changes are kept only until the game ends");
   g.menu.SetupSaveFailed = true;
   return false;
 }

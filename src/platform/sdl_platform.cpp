@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "assets/quoted_input.h"
 #include "display/gl_renderer.h"
 #include "platform/frame_pacer.h"
 #include "platform/gamepads.h"
@@ -255,7 +256,8 @@ void SdlPlatform::ShowError(const std::string& title, const std::string& message
     SDL_SetWindowFullscreen(window_, 0);
     fullscreen_ = false;
   }
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), window_);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), PrintableText(message).c_str(),
+                           window_);
 }
 
 }  // namespace
