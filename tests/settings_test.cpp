@@ -167,6 +167,14 @@ TEST_F(SettingsFile, ReadOnlyFileStaysAndLinksAreWrittenThrough) {
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
             1)
       << "no temporary is left beside the target";
+
+  // A link to nothing is said plainly, and stays as it was.
+  const fs::path dangling = dir / "dangling.cfg";
+  fs::create_symlink(dir / "gone" / "my.cfg", dangling);
+  EXPECT_FALSE(SaveSettings(dangling.string(), in, error));
+  EXPECT_EQ(error, dangling.string() + " links to a file that does not exist: " +
+                       (dir / "gone" / "my.cfg").string() + " (the settings file is not saved)");
+  EXPECT_TRUE(fs::is_symlink(dangling));
 }
 
 TEST_F(SettingsFile, AFifoOrFolderInItsPlaceIsRefusedAtOnce) {

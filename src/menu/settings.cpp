@@ -73,8 +73,14 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) {
-      error = path + ": cannot write " + what + " (it links to " +
-              std::string(std::strerror(errno)) + ")";
+      const int why = errno;
+      std::string to(4096, '\0');
+      const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+      to.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      error = why == ENOENT ? path + " links to a file that does not exist: " + to + " (" + what +
+                                  " is not saved)"
+                            : path + ": cannot write " + what + " (its link to " + to +
+                                  " cannot be followed: " + std::strerror(why) + ")";
       return false;
     }
     target = real;
