@@ -15,9 +15,11 @@
 #include "app/frame_loop.h"
 #include "app/game.h"
 #include "app/net_run.h"
+#include "app/output_file.h"
 #include "app/replay.h"
 #include "app/replays_screen.h"
 #include "app/startup.h"
+#include "assets/quoted_input.h"
 #include "display/hooks.h"
 #include "display/match_view.h"
 #include "display/renderer.h"
@@ -53,9 +55,6 @@ bool ParseDouble(const std::string& s, double& out) {
   out = v;
   return true;
 }
-
-// Input quoted back in a message, cut so that a long argument cannot flood it.
-std::string Quoted(const std::string& s) { return s.size() <= 60 ? s : s.substr(0, 60) + "..."; }
 
 void TraceLine(const Game& g) {
   const char* name = PhaseName(g.phase);
@@ -136,7 +135,8 @@ bool SplitHostAddress(const std::string& text, std::string& address, uint16_t& p
   unsigned long long n = 0;
   if (colon != std::string::npos &&
       (!ParseCount(text.substr(colon + 1), n) || n < 1 || n > 65535)) {
-    error = "needs ADDRESS or ADDRESS:PORT with a port from 1 to 65535, not '" + Quoted(text) + "'";
+    error = "needs ADDRESS or ADDRESS:PORT with a port from 1 to 65535, not '" + QuotedInput(text) +
+            "'";
     return false;
   }
   if (colon != std::string::npos) port = static_cast<uint16_t>(n);
@@ -178,15 +178,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
       unsigned long long n;
       if (!value(v)) return ParseResult::Usage;
       if (!ParseCount(v, n) || n > static_cast<unsigned long long>(LLONG_MAX)) {
-        error = "--frames needs a whole number of frames, not '" + Quoted(v) + "'";
+        error = "--frames needs a whole number of frames, not '" + QuotedInput(v) + "'";
         return ParseResult::Usage;
       }
       o.frames = static_cast<long long>(n);
     } else if (a == "--fixed-dt") {
       double d;
       if (!value(v)) return ParseResult::Usage;
-      if (!ParseDouble(v, d) || !(d > 0) || d > 10) {
-        error = "--fixed-dt needs seconds above 0 and at most 10, not '" + Quoted(v) + "'";
+      // A step shorter than a millisecond makes a match of hours take billions of frames.
+      if (!ParseDouble(v, d) || !(d >= kShortestFixedStep) || d > kLongestFixedStep) {
+        error = "--fixed-dt needs seconds from 0.001 to 10, not '" + QuotedInput(v) + "'";
         return ParseResult::Usage;
       }
       o.fixedDt = d;
@@ -194,8 +195,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
       unsigned long long n;
       if (!value(v)) return ParseResult::Usage;
       if (!ParseCount(v, n)) {
-        error =
-            "--seed needs a whole number from 0 to 18446744073709551615, not '" + Quoted(v) + "'";
+        error = "--seed needs a whole number from 0 to 18446744073709551615, not '" +
+                QuotedInput(v) + "'";
         return ParseResult::Usage;
       }
       o.seeded = true;
@@ -213,7 +214,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
     } else if (a == "--start") {
       if (!value(v)) return ParseResult::Usage;
       if (v != "deathmatch" && v != "team_deathmatch") {
-        error = "--start needs deathmatch or team_deathmatch, not '" + Quoted(v) + "'";
+        error = "--start needs deathmatch or team_deathmatch, not '" + QuotedInput(v) + "'";
         return ParseResult::Usage;
       }
       o.start = v == "deathmatch" ? 1 : 2;
@@ -223,7 +224,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
       unsigned long long n;
       if (i + 1 < args.size() && ParseCount(args[i + 1], n)) {
         if (n < 1 || n > 65535) {
-          error = "--host needs a port from 1 to 65535, not '" + Quoted(args[i + 1]) + "'";
+          error = "--host needs a port from 1 to 65535, not '" + QuotedInput(args[i + 1]) + "'";
           return ParseResult::Usage;
         }
         o.port = static_cast<uint16_t>(n);
@@ -252,7 +253,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
                                                              : ULLONG_MAX;
       if (!ParseCount(v, n) || n < low || n > high) {
         error = a + " needs a whole number from " + std::to_string(low) + " to " +
-                std::to_string(high) + ", not '" + Quoted(v) + "'";
+                std::to_string(high) + ", not '" + QuotedInput(v) + "'";
         return ParseResult::Usage;
       }
       if (a == "--machines") o.machines = static_cast<int>(n);
@@ -262,7 +263,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
         o.scriptSeed = n;
       }
     } else {
-      error = "unknown option '" + Quoted(a) + "'";
+      error = "unknown option '" + QuotedInput(a) + "'";
       return ParseResult::Usage;
     }
   }
@@ -319,15 +320,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
   return (o.help || o.version) ? ParseResult::Exit : ParseResult::Run;
 }
 
-int RunProgram(const AppOptions& options) {
+int RunProgram(const AppOptions& given) {
   const GameFolders folders = FindFolders();
-  if (options.help) {
+  if (given.help) {
     std::cout << UsageText() << "\n" << FoldersText(folders);
     return 0;
   }
-  if (options.version) {
+  if (given.version) {
     std::cout << "tandrix " << TANDRIX_VERSION << "\n";
     return 0;
+  }
+  // What the game is asked to write goes to a new file or over a plain one, before anything
+  // is played: a pipe, a device or a folder at that name is never replaced.
+  AppOptions options = given;
+  for (std::string* out : {&options.record, &options.exportVideo}) {
+    std::string error;
+    if (!out->empty() && !ResolveOutputFile(*out, *out, error)) {
+      PrintMessage(error);
+      return 1;
+    }
   }
 
   // A file-size limit must fail a write (and the recording say so), not kill the game.
@@ -343,7 +354,7 @@ int RunProgram(const AppOptions& options) {
   // match from its start (format 2).
   OpenedRecording recording;
   if (replaying && !OpenRecording(options.replay, recording, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
   const int format = recording.format;
@@ -353,13 +364,13 @@ int RunProgram(const AppOptions& options) {
   po.headless = options.headless;
   std::unique_ptr<Platform> platform = Platform::Create(po, error);
   if (!platform) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
 
   // A replay neither reads the player's set-up nor keeps a replay: it needs no folder of theirs.
   if (!replaying && !PrepareFolders(folders, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     platform->ShowError("Tandrix", error);
     return 1;
   }
@@ -389,7 +400,7 @@ int RunProgram(const AppOptions& options) {
   session.RecordMatches(replaying ? "" : g.folders.playerData, options.record);
 
   if (!StartUp(g, so)) {
-    std::cerr << "tandrix: " << g.fatalError << "\n";
+    PrintMessage(g.fatalError);
     platform->ShowError("Tandrix", g.fatalError);
     ShutDown(g);
     return 1;
@@ -411,7 +422,7 @@ int RunProgram(const AppOptions& options) {
   }
   if (!replaying) CleanLeftovers(g.folders.config, g.folders.playerData);
   if (format == 2 && !session.StartTape(error)) {
-    std::cerr << "tandrix: " << options.replay << ": " << error << "\n";
+    PrintMessage(options.replay + ": " + error);
     ShutDown(g);
     return 1;
   }
@@ -490,24 +501,24 @@ int RunProgram(const AppOptions& options) {
 
   int code = 0;
   if (!g.fatalError.empty()) {
-    std::cerr << "tandrix: " << g.fatalError << "\n";
+    PrintMessage(g.fatalError);
     code = 1;
   }
   if (session.Replaying() && !session.ReplayError().empty()) {
-    std::cerr << "tandrix: " << options.replay << ": " << session.ReplayError() << "\n";
+    PrintMessage(options.replay + ": " + session.ReplayError());
     code = 1;
   }
   if (!session.RecordError().empty()) {
-    std::cerr << "tandrix: " << session.RecordError() << "\n";
+    PrintMessage(session.RecordError());
     code = 1;
   } else if (!options.record.empty() && session.LastRecording().empty()) {
-    std::cerr << "tandrix: " << options.record << ": no match was played to record\n";
+    PrintMessage(options.record + ": no match was played to record");
     code = 1;
   }
   if (!options.screenshot.empty()) {
     if (!drewFrame || !renderer.SaveScreenshot(options.screenshot, error)) {
       if (!drewFrame) error = options.screenshot + ": no frame was drawn";
-      std::cerr << "tandrix: " << error << "\n";
+      PrintMessage(error);
       code = 1;
     }
   }

@@ -7,6 +7,10 @@
 
 namespace tdx {
 
+// The steps --fixed-dt takes, in seconds: a match can be played at any of them.
+inline constexpr double kShortestFixedStep = 0.001;
+inline constexpr double kLongestFixedStep = 10;
+
 struct AppOptions {
   bool windowed = false;
   bool headless = false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/output_file.h"
 #include "app/recording_bytes.h"
 #include "match/round.h"
 #include "menu/settings.h"
@@ -268,7 +269,14 @@ bool TapeWriter::Finish(std::string& error) {
     error = Why(path_, "nothing was recorded");
     return false;
   }
-  if (!Complete() || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+  // What stands at the name now is what gets replaced: it must still be a plain file.
+  const bool complete = Complete();
+  std::string target;
+  if (complete && !ResolveOutputFile(path_, target, error)) {
+    std::remove(temp_.c_str());
+    return false;
+  }
+  if (!complete || std::rename(temp_.c_str(), target.c_str()) != 0) {
     if (failure_.empty()) failure_ = std::string("cannot write (") + std::strerror(errno) + ")";
     error = Why(path_, failure_);
     std::remove(temp_.c_str());

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "app/folders.h"
+#include "app/output_file.h"
 
 extern char** environ;
 
@@ -299,8 +300,11 @@ bool VideoEncoder::Finish(std::string& error) {
   for (const std::string& a : SoundCodec(ending_)) args.push_back(a);
   args.push_back(finished_);
   if (!Spawn(args, -1, error) || !WaitFor(error)) return false;
+  // What stands at the name now is what gets replaced: it must still be a plain file.
+  std::string target;
+  if (!ResolveOutputFile(path_, target, error)) return false;
   std::error_code ec;
-  fs::rename(finished_, path_, ec);
+  fs::rename(finished_, target, ec);
   if (ec) {
     error = path_ + ": cannot be written (" + ec.message() + ")";
     return false;

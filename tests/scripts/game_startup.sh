@@ -52,7 +52,19 @@ done <<'CASES'
 --export x.mp4|--export needs --replay
 --replay x.tdxr --export x.mp4 --headless|--export cannot be combined with --windowed, --headless
 --replay x.tdxr --export x.mp4 --record y.tdxr|--export cannot be combined with --windowed, --headless
+--headless --fixed-dt 1e-300|--fixed-dt needs seconds from 0.001 to 10
+--headless --fixed-dt 0.0009|--fixed-dt needs seconds from 0.001 to 10
+--headless --fixed-dt 10.5|--fixed-dt needs seconds from 0.001 to 10
+--headless --fixed-dt nan|--fixed-dt needs seconds from 0.001 to 10
 CASES
+# What came from the command line is quoted back with its control characters escaped, so
+# it cannot move the terminal's cursor or ring its bell.
+"$TANDRIX_BINARY" --start "$(printf 'x\033[2J\007')" >/dev/null 2>err.txt
+grep -qF -- "--start needs deathmatch or team_deathmatch, not 'x\x1B[2J\x07'" err.txt ||
+  fail "a control character was not escaped: $(cat -v err.txt)"
+if LC_ALL=C grep -q "$(printf '[\001-\010\013-\037\177]')" err.txt; then
+  fail "a control character reached the terminal: $(cat -v err.txt)"
+fi
 "$TANDRIX_BINARY" --help | grep -q -- "--headless" || fail "--help does not list the options"
 "$TANDRIX_BINARY" --version | grep -q "^tandrix " || fail "--version does not print the version"
 

@@ -136,3 +136,28 @@ grep -q "tandrix: matches are not kept: .*cannot write" "$work/err" || fail "a f
 leftovers=$(ls -a "$work" "$work/game/replays" 2>/dev/null | grep '\.part$')
 [ -z "$leftovers" ] || fail "a full disk left temporaries: $leftovers"
 echo "replays: a full disk is reported and leaves nothing half-written"
+
+# 8. --record and --export write a new file or over a plain one. A named pipe or a folder at
+#    the name is refused before anything plays and stays as it was; a link is followed to
+#    the plain file it names and stays a link.
+mkfifo "$work/pipe.tdxr"
+mkdir "$work/folder.mp4"
+for args in "--headless --start deathmatch --seed 3 --fixed-dt 0.02 --record $work/pipe.tdxr" \
+  "--replay $TANDRIX_SOURCE_DIR/tests/replays/match/bonuses.tdxr --export $work/folder.mp4"; do
+  # shellcheck disable=SC2086
+  timeout 60 "$TANDRIX_BINARY" $args >/dev/null 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "'$args': exit code $code, wanted 1 ($(cat "$work/err"))"
+  grep -qE "tandrix: $work/(pipe.tdxr is a named pipe|folder.mp4 is a folder), not a file" \
+    "$work/err" || fail "'$args': $(cat "$work/err")"
+done
+[ -p "$work/pipe.tdxr" ] || fail "the named pipe at --record's name was replaced"
+[ -d "$work/folder.mp4" ] || fail "the folder at --export's name was replaced"
+echo "older" >"$work/kept.tdxr"
+ln -s "$work/kept.tdxr" "$work/link.tdxr"
+run --headless --start deathmatch --seed 3 --fixed-dt 0.02 --frames 600 \
+  --record "$work/link.tdxr" >/dev/null 2>"$work/err" || fail "recording through a link: $(cat "$work/err")"
+[ -L "$work/link.tdxr" ] || fail "the link at --record's name was replaced"
+run --headless --replay "$work/link.tdxr" >/dev/null 2>"$work/err" ||
+  fail "the recording written through a link does not replay: $(cat "$work/err")"
+echo "replays: --record and --export replace only plain files"
