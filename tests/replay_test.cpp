@@ -2,6 +2,7 @@
 // and computer players that replays to the same round digests.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -245,27 +247,80 @@ TEST(ReplayFile, LoadingNamesTheFileAndSavingNeverLeavesHalfAFile) {
   fs::remove_all(dir);
 }
 
+// A file the replays folder holds as a recording would: the recordings' first bytes, then
+// `tag` to tell them apart.
+void WriteRecordingLike(const fs::path& path, const std::string& tag) {
+  std::ofstream(path, std::ios::binary) << "TDXRPLAY" << tag;
+}
+
+std::string RecordingTag(const fs::path& path) {
+  std::string contents;
+  std::ifstream(path, std::ios::binary) >> contents;
+  return contents.substr(std::min<size_t>(8, contents.size()));
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(ReplayFolder, KeepsTheNewestTwentyMatches) {
   fs::path dir = fs::temp_directory_path() / ("tdx_replay_keep_" + std::to_string(::getpid()));
   fs::create_directories(dir / kReplayFolder);
   for (int i = 0; i < 25; ++i) {
     std::string path = NewReplayPath(dir.string());
     ASSERT_FALSE(fs::exists(path)) << path;
-    std::ofstream(path) << i;
-    PruneReplays(dir.string());
+    WriteRecordingLike(path, std::to_string(i));
+    PruneReplays(dir.string(), path);
   }
   std::ofstream(dir / kReplayFolder / "notes.txt") << "a player's own file";
-  PruneReplays(dir.string());
-  std::vector<std::string> kept;
-  for (const auto& e : fs::directory_iterator(dir / kReplayFolder)) {
-    kept.push_back(e.path().filename().string());
-  }
-  std::sort(kept.begin(), kept.end());
+  PruneReplays(dir.string(), "");
+  std::vector<std::string> kept = FolderNames(dir / kReplayFolder);
   ASSERT_EQ(kept.size(), 21u);  // twenty matches and the player's file
-  std::string contents;
-  std::ifstream(dir / kReplayFolder / kept.front()) >> contents;
-  EXPECT_EQ(contents, "5");  // the five oldest went
+  EXPECT_EQ(RecordingTag(dir / kReplayFolder / kept.front()), "5");  // the five oldest went
   EXPECT_EQ(kept.back(), "notes.txt");
+  fs::remove_all(dir);
+}
+
+// Names are not dates: recordings named for a later time (a clock that once ran ahead, files
+// from another machine) or numbered at the largest count never push out the match just played,
+// and what is only named like a recording is never removed.
+TEST(ReplayFolder, TheMatchJustPlayedIsKeptWhateverItsNeighboursAreCalled) {
+  fs::path dir = fs::temp_directory_path() / ("tdx_replay_names_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const fs::path folder = dir / kReplayFolder;
+  fs::create_directories(folder);
+  for (int i = 0; i < 20; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "match-20991231-2359%02d-001.tdxr", i);
+    WriteRecordingLike(folder / name, "future" + std::to_string(i));
+  }
+  WriteRecordingLike(folder / "match-20991231-235959-2147483647.tdxr", "largest");
+  // Named like recordings, but not plain files the game wrote.
+  ASSERT_EQ(::mkfifo((folder / "match-19700101-000000-001.tdxr").c_str(), 0644), 0);
+  fs::create_directory(folder / "match-19700101-000000-002.tdxr");
+  fs::create_symlink(dir / "elsewhere.tdxr", folder / "match-19700101-000000-003.tdxr");
+  WriteRecordingLike(dir / "target.tdxr", "target");
+  fs::create_symlink(dir / "target.tdxr", folder / "match-19700101-000000-004.tdxr");
+  std::ofstream(folder / "match-19700101-000000-005.tdxr") << "a player's notes";
+
+  const std::string path = NewReplayPath(dir.string());
+  EXPECT_EQ(path.find("--"), std::string::npos) << path;  // no count ran over
+  WriteRecordingLike(path, "now");
+  PruneReplays(dir.string(), path);
+  EXPECT_EQ(RecordingTag(path), "now");
+  for (int i = 1; i <= 5; ++i) {
+    const fs::path odd = folder / ("match-19700101-000000-00" + std::to_string(i) + ".tdxr");
+    EXPECT_TRUE(fs::symlink_status(odd).type() != fs::file_type::not_found) << odd;
+  }
+  EXPECT_EQ(RecordingTag(dir / "target.tdxr"), "target");
+  // Twenty recordings stay in all: the match just played and nineteen of the others.
+  int others = 0;
+  for (const std::string& name : FolderNames(folder)) others += name.rfind("match-2099", 0) == 0;
+  EXPECT_EQ(others + 1, kReplaysKept);
   fs::remove_all(dir);
 }
 
@@ -274,7 +329,7 @@ TEST(ReplayFolder, AKeptRecordingOutlivesPruningAndOnlyRecordingsAreKeptOrDelete
   fs::remove_all(dir);
   fs::create_directories(dir / kReplayFolder);
   std::string first = NewReplayPath(dir.string());
-  std::ofstream(first) << "first";
+  WriteRecordingLike(first, "first");
   std::string kept, error;
   ASSERT_TRUE(KeepReplay(first, kept, error)) << error;
   EXPECT_FALSE(fs::exists(first));
@@ -287,8 +342,8 @@ TEST(ReplayFolder, AKeptRecordingOutlivesPruningAndOnlyRecordingsAreKeptOrDelete
   for (int i = 0; i < 25; ++i) {
     const std::string path = NewReplayPath(dir.string());
     ASSERT_FALSE(fs::exists(path)) << path;
-    std::ofstream(path) << i;
-    PruneReplays(dir.string());
+    WriteRecordingLike(path, std::to_string(i));
+    PruneReplays(dir.string(), path);
   }
   size_t count = 0;
   for (const auto& e : fs::directory_iterator(dir / kReplayFolder)) {
@@ -296,9 +351,7 @@ TEST(ReplayFolder, AKeptRecordingOutlivesPruningAndOnlyRecordingsAreKeptOrDelete
     ++count;
   }
   EXPECT_EQ(count, 21u);
-  std::string contents;
-  std::ifstream(kept) >> contents;
-  EXPECT_EQ(contents, "first");
+  EXPECT_EQ(RecordingTag(kept), "first");
 
   std::ofstream(dir / kReplayFolder / "notes.txt") << "a player's own file";
   const struct {

@@ -20,6 +20,7 @@
 #include "app/replay.h"
 #include "app/round_cycle.h"
 #include "app/startup.h"
+#include "assets/quoted_input.h"
 #include "audio/sound.h"
 #include "display/hooks.h"
 #include "display/hud.h"
@@ -75,7 +76,7 @@ class NetRecording {
     std::filesystem::create_directories(playerData_ + "/" + kReplayFolder, ec);
     keep_ = std::make_unique<TapeWriter>();
     if (ec || !keep_->Open(NewReplayPath(playerData_), header, error)) {
-      std::cerr << "tandrix: matches are not kept: " << (ec ? ec.message() : error) << "\n";
+      PrintMessage("matches are not kept: " + (ec ? ec.message() : error));
       keep_.reset();
     }
     if (!o.record.empty()) {
@@ -106,7 +107,7 @@ class NetRecording {
   bool Finish(std::string& error) {
     std::string why;
     if (keep_ && keep_->FinishUnique([this] { return NewReplayPath(playerData_); }, why)) {
-      PruneReplays(playerData_);
+      PruneReplays(playerData_, keep_->Path());
     }
     if (record_ && !record_->Finish(why) && recordError_.empty()) recordError_ = why;
     error = recordError_;
@@ -138,7 +139,7 @@ void KeepFinalFrames(net::NetSession& session, NetRecording& recording, bool tra
   }
   std::fflush(stdout);
   for (const std::string& notice : session.TakeNotices()) {
-    std::fprintf(stderr, "tandrix: %s\n", notice.c_str());
+    PrintMessage(notice);
   }
 }
 
@@ -147,12 +148,12 @@ void KeepFinalFrames(net::NetSession& session, NetRecording& recording, bool tra
 int EndOfRun(const net::NetSession& session, NetRecording* recording) {
   int code = 0;
   if (session.GetState() == net::NetSession::State::Failed) {
-    std::cerr << "tandrix: " << session.Message() << "\n";
+    PrintMessage(session.Message());
     code = 1;
   }
   std::string error;
   if (recording && !recording->Finish(error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     code = 1;
   }
   return code;
@@ -181,7 +182,7 @@ int RunNetworkHeadless(const AppOptions& o) {
   const GameFolders folders = FindFolders();
   if (!PrepareFolders(folders, error) ||
       !LoadSettings(folders.config + "/" + kSettingsFileName, own, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
   if (!o.scripted && !o.watch) {
@@ -198,11 +199,11 @@ int RunNetworkHeadless(const AppOptions& o) {
       o, o.seeded ? o.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count()));
   auto session = std::make_unique<net::NetSession>();
   if (!session->Open(so, own, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
   for (const std::string& notice : session->TakeNotices()) {
-    std::fprintf(stderr, "tandrix: %s\n", notice.c_str());
+    PrintMessage(notice);
   }
   CleanLeftovers(folders.config, folders.playerData);
   std::unique_ptr<NetRecording> recording;
@@ -220,7 +221,7 @@ int RunNetworkHeadless(const AppOptions& o) {
     if (state == net::NetSession::State::Connecting || state == net::NetSession::State::Lobby) {
       if (o.host && o.machines > 0 && session->Machines() >= o.machines &&
           !session->StartMatch(error)) {
-        std::cerr << "tandrix: " << error << "\n";
+        PrintMessage(error);
         return 1;
       }
       if (Clock::now() - began > std::chrono::minutes(10)) {
@@ -388,7 +389,7 @@ bool NetWindow::Open(bool host, const std::string& address, uint16_t port) {
   std::string error;
   if (!session_->Open(SessionOptionsOf(o_, seed), g_.settings, error)) {
     session_.reset();
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     Status(error);
     code_ = 1;
     return false;
@@ -569,7 +570,7 @@ void NetWindow::StepLobby() {
   if (o_.host && o_.machines > 0 && s.Machines() >= o_.machines) {
     s.SetTeamMode(o_.start == 2 ? 1 : 0);
     if (!s.StartMatch(error)) {
-      std::cerr << "tandrix: " << error << "\n";
+      PrintMessage(error);
       code_ = 1;
       quit_ = true;
     }
@@ -740,12 +741,12 @@ int RunNetworkWindow(const AppOptions& o) {
   po.windowed = o.windowed;
   std::unique_ptr<Platform> platform = Platform::Create(po, error);
   if (!platform) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     return 1;
   }
   const GameFolders folders = FindFolders();
   if (!PrepareFolders(folders, error)) {
-    std::cerr << "tandrix: " << error << "\n";
+    PrintMessage(error);
     platform->ShowError("Tandrix", error);
     return 1;
   }
@@ -758,7 +759,7 @@ int RunNetworkWindow(const AppOptions& o) {
   start.seeded = true;
   start.seed = o.seeded ? o.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count());
   if (!StartUp(g, start)) {
-    std::cerr << "tandrix: " << g.fatalError << "\n";
+    PrintMessage(g.fatalError);
     platform->ShowError("Tandrix", g.fatalError);
     ShutDown(g);
     return 1;
@@ -771,8 +772,7 @@ int RunNetworkWindow(const AppOptions& o) {
   int code = w.Code();
   Renderer& renderer = platform->GetRenderer();
   if (!o.screenshot.empty() && (!w.DrewFrame() || !renderer.SaveScreenshot(o.screenshot, error))) {
-    std::cerr << "tandrix: " << (w.DrewFrame() ? error : o.screenshot + ": no frame was drawn")
-              << "\n";
+    PrintMessage(w.DrewFrame() ? error : o.screenshot + ": no frame was drawn");
     code = 1;
   }
   ShutDown(g);

@@ -24,6 +24,7 @@
 #include "app/game_flow.h"
 #include "app/recording_bytes.h"
 #include "app/round_cycle.h"
+#include "assets/quoted_input.h"
 #include "display/hooks.h"
 #include "display/hud.h"
 #include "display/match_view.h"
@@ -507,6 +508,39 @@ bool CheckScoredRounds(const std::vector<ScoredRound>& want,
   return true;
 }
 
+namespace {
+
+// The number after "PREFIX" in a replay's name; 0 for none, or for one longer than the game
+// ever gives (so a name copied from elsewhere can never make the next number overflow).
+long long NameNumber(const std::string& name, const std::string& prefix) {
+  if (name.rfind(prefix, 0) != 0) return 0;
+  long long n = 0;
+  size_t digits = 0;
+  for (size_t i = prefix.size(); i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    if (++digits > 9) return 0;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+// A file this game wrote to the replays folder: a plain file (not a link, pipe or folder)
+// named "match-….tdxr" that begins as a recording does.
+bool IsPrunable(const fs::path& p, struct stat& st) {
+  const std::string name = p.filename().string();
+  if (name.rfind("match-", 0) != 0 || p.extension() != ".tdxr") return false;
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string error;
+  std::FILE* f = OpenRecording(p.string(), error);
+  if (!f) return false;
+  char head[sizeof kMagic] = {};
+  const bool ours = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                    std::memcmp(head, kMagic, sizeof kMagic) == 0;
+  std::fclose(f);
+  return ours;
+}
+
+}  // namespace
+
 std::string NewReplayPath(const std::string& playerData) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -518,33 +552,46 @@ std::string NewReplayPath(const std::string& playerData) {
   std::string folder = playerData + "/" + kReplayFolder;
   std::string prefix = std::string("match-") + stamp + "-";
   const std::string keptPrefix = std::string("kept-") + stamp + "-";
-  int last = 0;
+  long long last = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     // Kept ones too: keeping a recording must never give its name to a new one.
-    for (const std::string& p : {prefix, keptPrefix}) {
-      if (name.rfind(p, 0) == 0) last = std::max(last, std::atoi(name.c_str() + p.size()));
-    }
+    for (const std::string& p : {prefix, keptPrefix}) last = std::max(last, NameNumber(name, p));
   }
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", last + 1);
+  char number[24];
+  std::snprintf(number, sizeof number, "%03lld", last + 1);
   return folder + "/" + prefix + number + ".tdxr";
 }
 
-void PruneReplays(const std::string& playerData) {
+void PruneReplays(const std::string& playerData, const std::string& justWritten) {
+  struct Candidate {
+    std::pair<std::time_t, long> when;  // seconds, nanoseconds
+    fs::path path;
+  };
+  struct stat written {};
+  const bool haveWritten = !justWritten.empty() && ::stat(justWritten.c_str(), &written) == 0;
+  const std::time_t now = std::time(nullptr);
   std::error_code ec;
-  std::vector<fs::path> files;
+  std::vector<Candidate> files;
   for (fs::directory_iterator it(playerData + "/" + kReplayFolder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (p.extension() == ".tdxr" && p.filename().string().rfind("match-", 0) == 0)
-      files.push_back(p);
+    struct stat st {};
+    if (!IsPrunable(it->path(), st)) continue;
+    // The match just played is never the one to go, whatever the others' names or times.
+    if (haveWritten && st.st_dev == written.st_dev && st.st_ino == written.st_ino) continue;
+    // Oldest first by the time each was written: a name can carry any date, and a time
+    // ahead of the clock counts as now.
+    const auto when = st.st_mtim.tv_sec < now ? std::pair{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}
+                                              : std::pair<std::time_t, long>{now, 0};
+    files.push_back({when, it->path()});
   }
-  if (files.size() <= static_cast<size_t>(kReplaysKept)) return;
-  // Oldest first: the names carry the time they were recorded.
-  std::sort(files.begin(), files.end());
-  for (size_t i = 0; i + kReplaysKept < files.size(); ++i) fs::remove(files[i], ec);
+  const size_t keep = static_cast<size_t>(kReplaysKept) - (haveWritten ? 1 : 0);
+  if (files.size() <= keep) return;
+  std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) {
+    return a.when != b.when ? a.when < b.when : a.path < b.path;
+  });
+  for (size_t i = 0; i + keep < files.size(); ++i) ::unlink(files[i].path.c_str());
 }
 
 namespace {
@@ -819,7 +866,7 @@ void Session::BeginRecording() {
       keep_.reset();
     }
     if (!keep_ && !keepWarned_) {
-      std::cerr << "tandrix: matches are not kept: " << error << "\n";
+      PrintMessage("matches are not kept: " + error);
       keepWarned_ = true;
     }
   }
@@ -857,9 +904,9 @@ void Session::EndRecording() {
   if (keep_) {
     if (keep_->FinishUnique([&] { return NewReplayPath(keepIn_); }, error)) {
       lastRecording_ = keep_->Path();
-      PruneReplays(keepIn_);
+      PruneReplays(keepIn_, lastRecording_);
     } else if (!keepWarned_) {
-      std::cerr << "tandrix: matches are not kept: " << error << "\n";
+      PrintMessage("matches are not kept: " + error);
       keepWarned_ = true;
     }
     keep_.reset();

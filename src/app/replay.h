@@ -46,7 +46,7 @@ struct Replay {
 
 // The clock of a recording's frames, which each frame is read against.
 struct ReplayClock {
-  double prevNow = 0, step = 0;
+  double prevNow = 0, step = 0, firstNow = 0;
   bool haveStep = false;
 };
 
@@ -99,10 +99,11 @@ bool CheckScoredRounds(const std::vector<ScoredRound>& recorded,
                        std::string& error);
 
 // The file name for a match recorded now (replays/match-YYYYMMDD-HHMMSS.tdxr under the
-// player's data folder `playerData`, numbered if taken), and the pruning of the oldest
-// beyond kReplaysKept.
+// player's data folder `playerData`, numbered if taken).
 std::string NewReplayPath(const std::string& playerData);
-void PruneReplays(const std::string& playerData);
+// Removes the oldest recordings of the replays folder beyond the newest kReplaysKept, the
+// one `justWritten` always kept among them. Only plain files the game recorded go.
+void PruneReplays(const std::string& playerData, const std::string& justWritten);
 // A player keeps a recording: "match-STAMP-N.tdxr" becomes "kept-STAMP-N.tdxr" beside it,
 // which pruning never removes (and a player can keep one by renaming it so). True with the
 // new path in `kept`; false with the reason, the recording left as it was.
