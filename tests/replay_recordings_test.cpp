@@ -14,6 +14,7 @@
 #include "app/match_tape.h"
 #include "app/replay.h"
 #include "app/startup.h"
+#include "match/round.h"
 #include "match/snapshot.h"
 
 namespace fs = std::filesystem;
@@ -212,3 +213,40 @@ TEST(Recordings, MatchRecordingsPlayTheSameOnTheMatchAlone) {
 }
 
 }  // namespace
+
+// A match recording ends with the frame its match ends in. Frames made up after it would keep
+// the final screen up for as long as they claim: such a recording is refused at the first.
+TEST(Recordings, FramesAfterTheEndOfTheMatchAreRefused) {
+  const std::string original = Recording("computers_1_to_12", 2);
+  GamePhase last = GamePhase::Playing;
+  ASSERT_EQ(Play(original, [&](const Game& g) { last = g.phase; }), "");
+  ASSERT_FALSE(IsMatchPhase(static_cast<uint8_t>(last))) << "the recording ends its match";
+
+  TapeReader reader;
+  TapeHeader header;
+  std::string error;
+  ASSERT_TRUE(reader.Open(original, header, error)) << error;
+  std::vector<TapeFrame> frames;
+  TapeFrame f;
+  while (reader.Next(f, error)) frames.push_back(f);
+  ASSERT_EQ(error, "");
+  const fs::path longer =
+      fs::temp_directory_path() / ("tdx_after_end_" + std::to_string(::getpid()) + ".tdxr");
+  TapeWriter writer;
+  ASSERT_TRUE(writer.Open(longer.string(), header, error)) << error;
+  for (const TapeFrame& each : frames) writer.Add(each);
+  TapeFrame after = frames.back();
+  after.scored.clear();
+  after.setupChanged = after.setupNow = false;
+  for (int i = 0; i < 1000; ++i) {
+    after.now = after.end = after.end + 0.02;
+    writer.Add(after);
+  }
+  ASSERT_TRUE(writer.Finish(error)) << error;
+  int played = 0;
+  error = Play(longer.string(), [&](const Game&) { ++played; });
+  EXPECT_NE(error.find("frames follow the end of the match"), std::string::npos) << error;
+  EXPECT_EQ(played, static_cast<int>(frames.size()) - 1)
+      << "the frame that ends the match is the last";
+  fs::remove(longer);
+}

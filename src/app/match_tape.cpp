@@ -462,6 +462,9 @@ bool TapeReader::Next(TapeFrame& f, std::string& error) {
   auto flags = Get<uint8_t>();
   if (!ok_) return Fail("truncated or damaged at " + at(), error);
   if (flags == kEnd) return CheckEnd(error);
+  if (frames_ >= recording::kMostFrames) {
+    return Fail("damaged: more frames than the longest match takes", error);
+  }
   if (flags & ~kKnownFlags) return Fail("damaged: " + at() + " is not a frame", error);
   const int clocks = ((flags & kRawTimes) != 0) + ((flags & kStep) != 0) + ((flags & kMicros) != 0);
   if (clocks > 1) return Fail("damaged: " + at() + " has two clock readings", error);
@@ -492,6 +495,10 @@ bool TapeReader::Next(TapeFrame& f, std::string& error) {
       out.end < out.now || out.now - prevNow_ > kMaxFrameSeconds ||
       out.end - out.now > kMaxFrameSeconds || out.end > kMaxClock) {
     return Fail("damaged: " + at() + " has an impossible clock reading", error);
+  }
+  if (frames_ == 0) firstNow_ = out.now;
+  if (out.end - firstNow_ > recording::kMostSeconds) {
+    return Fail("damaged: longer than the longest match takes", error);
   }
   prevNow_ = out.now;
   if (flags & kControls) {

@@ -135,7 +135,7 @@ class TapeReader {
   bool zOpen_ = false, streamEnded_ = false, ok_ = true, done_ = false;
   uint32_t crc_ = 0;
   uint64_t frames_ = 0, fileBytes_ = 0;
-  double prevNow_ = 0, step_ = 0;
+  double prevNow_ = 0, step_ = 0, firstNow_ = 0;
   bool haveStep_ = false;
   std::array<uint8_t, kPlayerSlots> controls_{};
   std::vector<uint8_t> in_, out_;

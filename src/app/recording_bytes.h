@@ -73,6 +73,14 @@ class Reader {
   size_t at_ = 0;
 };
 
+// What a recording of either format may hold. The longest match is 1000 rounds of twelve
+// players: one of twelve computer players took 888,501 frames at 60 a second, 4 h 7 min of
+// game time. Room for it at over 1,000 frames a second, and for six times its length: a
+// recording holding more frames, or more game time, is damaged or made up, and is refused
+// before it plays (docs/recordings.md).
+inline constexpr uint64_t kMostFrames = uint64_t{1} << 24;
+inline constexpr double kMostSeconds = 24 * 3600;
+
 // The real clock reads whole microseconds (FrameClock): such readings are stored as two
 // small counts, which the decoder turns back into the very same doubles.
 inline int64_t Micros(double t) { return static_cast<int64_t>(std::llround(t * 1e6)); }

@@ -42,8 +42,10 @@ using recording::Reader;
 using recording::Writer;
 
 constexpr char kMagic[8] = {'T', 'D', 'X', 'R', 'P', 'L', 'A', 'Y'};
-// A recording never needs more; a larger figure in a header is damage, not a long match.
-constexpr uint32_t kMaxPayload = 512u << 20;
+// A recording never needs more (the most frames a recording holds, with room for their
+// keys and clock); a larger figure in a header is damage, not a long match. With the file
+// read whole beside it, checking a recording takes under 200 MB.
+constexpr uint32_t kMaxPayload = 96u << 20;
 
 // What a frame carries besides its flag byte.
 enum FrameFlag : uint8_t {
@@ -140,6 +142,11 @@ bool DecodeReplayFrame(Reader& rd, ReplayClock& c, uint64_t i, ReplayFrame& out,
       (!std::isfinite(f.now) || !std::isfinite(f.end) || f.now < c.prevNow || f.end < f.now ||
        f.now - c.prevNow > kMaxFrameSeconds || f.end - f.now > kMaxFrameSeconds || f.end > 1e9)) {
     error = "damaged: " + at() + " has an impossible clock reading";
+    return false;
+  }
+  if (i == 0) c.firstNow = f.now;
+  if (rd.ok && f.end - c.firstNow > recording::kMostSeconds) {
+    error = "damaged: longer than the longest match takes";
     return false;
   }
   c.prevNow = f.now;
@@ -301,7 +308,7 @@ bool DecodeReplayHeader(const std::vector<uint8_t>& bytes, Replay& r, std::vecto
   // zlib packs at most about 1,032 to 1; every frame takes at least a byte.
   if (start > 2 || rawSize > kMaxPayload ||
       static_cast<uint64_t>(rawSize) > static_cast<uint64_t>(packedSize) * 1032 + 64 ||
-      frames > rawSize) {
+      frames > rawSize || frames > recording::kMostFrames) {
     error = "damaged: impossible header values";
     return false;
   }
@@ -834,6 +841,12 @@ bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 25
   bool same = true;
   if (recorded) same = CheckScoredRounds(recorded->scored, scoredNow_, frames_, replayError_);
   if (taped) same = CheckScoredRounds(taped->scored, scoredNow_, frames_, replayError_);
+  // A match recording ends with the frame that ends its match: what follows could only
+  // keep the final screen up for as long as it claims.
+  if (taped && same && !IsMatchPhase(static_cast<uint8_t>(g_.phase)) && HasFrame()) {
+    replayError_ = "damaged: frames follow the end of the match";
+    same = false;
+  }
 
   if (!tape_) {
     const bool inMatch = IsMatchPhase(static_cast<uint8_t>(g_.phase));
