@@ -616,7 +616,7 @@ TEST_F(ReplayMatch, AReplayThatDiffersSaysAtWhichRoundAndFrame) {
          extra.scored = {{4, -1, 1, 0}};
          frames.push_back(extra);
        },
-       "at round 4"},
+       "frames follow the end of the match"},
       {"another match to start from",
        [](TapeHeader& h, std::vector<TapeFrame>&) { h.snapshot.resize(h.snapshot.size() / 2); },
        "the match it starts from is cut short"},

@@ -155,7 +155,7 @@ done
 [ -d "$work/folder.mp4" ] || fail "the folder at --export's name was replaced"
 echo "older" >"$work/kept.tdxr"
 ln -s "$work/kept.tdxr" "$work/link.tdxr"
-run --headless --start deathmatch --seed 3 --fixed-dt 0.02 --frames 600 \
+run --headless --start deathmatch --seed 3 --fixed-dt 0.02 \
   --record "$work/link.tdxr" >/dev/null 2>"$work/err" || fail "recording through a link: $(cat "$work/err")"
 [ -L "$work/link.tdxr" ] || fail "the link at --record's name was replaced"
 run --headless --replay "$work/link.tdxr" >/dev/null 2>"$work/err" ||
