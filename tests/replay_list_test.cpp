@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -90,6 +91,33 @@ TEST(ReplayList, ListsNewestFirstWithWhoPlayedAndTheScoreAndSaysWhatCannotBePlay
   const auto& people = list[3].players;
   EXPECT_TRUE(std::any_of(people.begin(), people.end(), [](const auto& p) { return p.person; }));
   EXPECT_TRUE(std::any_of(people.begin(), people.end(), [](const auto& p) { return !p.person; }));
+  fs::remove_all(dir);
+}
+
+TEST(ReplayList, FilesDatedAheadOfTheClockNeverBuryTheMatchJustPlayed) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("tdx_replay_list_ahead_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const fs::path folder = dir / kReplayFolder;
+  fs::create_directories(folder);
+  // Copied from a machine whose clock ran years ahead: names and file times in 2099.
+  for (const char* name : {"match-20991231-235900-001.tdxr", "kept-20991231-235901-001.tdxr"}) {
+    fs::copy_file(kRecordings / "match/bonuses.tdxr", folder / name);
+    fs::last_write_time(folder / name,
+                        fs::file_time_type::clock::now() + std::chrono::hours(24 * 365 * 70));
+  }
+  fs::copy_file(kRecordings / "match/bonuses.tdxr", folder / "match-20260101-120000-001.tdxr");
+  fs::last_write_time(folder / "match-20260101-120000-001.tdxr",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24));
+  // The match just played, its name from today's clock.
+  fs::copy_file(kRecordings / "match/people_and_computers.tdxr",
+                folder / "match-20261213-120000-001.tdxr");
+
+  std::vector<std::string> names;
+  for (const ReplayListing& r : ListReplays(dir.string())) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "match-20261213-120000-001.tdxr", "match-20260101-120000-001.tdxr",
+                       "kept-20991231-235901-001.tdxr", "match-20991231-235900-001.tdxr"}));
   fs::remove_all(dir);
 }
 

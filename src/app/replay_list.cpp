@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "app/match_tape.h"
 #include "app/replay.h"
@@ -79,10 +81,15 @@ std::vector<ReplayListing> ListReplays(const std::string& playerData) {
     }
     list.push_back(ReadReplayListing(it->path().string()));
   }
-  // Newest first: by the time in the name (the same for kept ones), then by the number.
-  auto stamp = [](const ReplayListing& r) { return r.name.substr(r.name.find('-') + 1); };
+  // Newest first by when each was written, then by the time and number in the name (the
+  // same for kept ones). Files dated ahead of the clock (copied from a machine whose clock
+  // ran ahead) come after the rest, so they never bury the match just played.
+  const std::time_t now = std::time(nullptr);
+  auto order = [now](const ReplayListing& r) {
+    return std::make_tuple(r.when <= now, r.when, r.name.substr(r.name.find('-') + 1));
+  };
   std::sort(list.begin(), list.end(),
-            [&](const ReplayListing& a, const ReplayListing& b) { return stamp(a) > stamp(b); });
+            [&](const ReplayListing& a, const ReplayListing& b) { return order(a) > order(b); });
   return list;
 }
 
