@@ -98,8 +98,8 @@ bool CheckScoredRounds(const std::vector<ScoredRound>& recorded,
                        const std::vector<ScoredRound>& replayed, uint64_t frame,
                        std::string& error);
 
-// The file name for a match recorded now (replays/match-YYYYMMDD-HHMMSS.tdxr under the
-// player's data folder `playerData`, numbered if taken).
+// The file name for a match recorded now (replays/match-YYYYMMDD-HHMMSS-NNN.tdxr under the
+// player's data folder `playerData`, numbered past any of that second).
 std::string NewReplayPath(const std::string& playerData);
 // Removes the oldest recordings of the replays folder beyond the newest kReplaysKept, the
 // one `justWritten` always kept among them. Only plain files the game recorded go.
