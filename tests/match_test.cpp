@@ -190,6 +190,58 @@ TEST(MatchSnapshot, RefusesWhatNoMatchCanBeAndLeavesTheMatchAlone) {
   }
 }
 
+TEST(MatchSnapshot, KeepsTheRulesTheMatchPlaysUnder) {
+  Match m = NewMatch(9);
+  m.rules = 1;
+  StepFrames(m, 900);
+  const std::vector<uint8_t> bytes = SaveSnapshot(m);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t rules;  // 0: refused
+  } cases[] = {
+      {"rules 1", bytes, 1},
+      // Builds of rules 1 ended the snapshot before the rules' number.
+      {"written before matches said their rules", {bytes.begin(), bytes.end() - 4}, 1},
+      {"rules 2",
+       [&] {
+         std::vector<uint8_t> b = bytes;
+         b[b.size() - 4] = 2;
+         return b;
+       }(),
+       2},
+      {"rules of a later build",
+       [&] {
+         std::vector<uint8_t> b = bytes;
+         b[b.size() - 4] = static_cast<uint8_t>(kRulesVersion + 1);
+         return b;
+       }(),
+       0},
+  };
+  for (const auto& c : cases) {
+    Match target = NewMatch(1);
+    std::string error;
+    EXPECT_EQ(LoadSnapshot(c.bytes, target, error), c.rules != 0) << c.name << ": " << error;
+    EXPECT_EQ(target.rules, c.rules ? c.rules : kRulesVersion) << c.name;
+    if (c.rules == 0) EXPECT_NE(error.find("rules this build does not know"), std::string::npos);
+  }
+}
+
+TEST(MatchAlone, EachRulesVersionRepeatsItselfAndTheyPlayApart) {
+  std::vector<uint64_t> digests[3];
+  for (uint32_t rules : {1u, 2u}) {
+    for (int run = 0; run < 2; ++run) {
+      Match m = NewMatch(7);
+      m.rules = rules;
+      StepFrames(m, 200000);
+      ASSERT_EQ(m.phase, GamePhase::GameOver);
+      if (run == 0) digests[rules] = Digests(m);
+      EXPECT_EQ(Digests(m), digests[rules]) << "rules " << rules;
+    }
+  }
+  EXPECT_NE(digests[1], digests[2]) << "the rules' maths differ in the last bits";
+}
+
 TEST(MatchAlone, ASetUpThatLeavesNobodyToPlayAgainstEndsTheMatchAtTheRoundStart) {
   for (int teamMode : {0, 1}) {
     Match m = NewMatch(4);

@@ -45,6 +45,8 @@ TEST(ReplaysScreen, ListingLineSaysWhatCanBeWatched) {
   other.version = "0.9.1";
   ReplayListing older = Match(0, 0, 0);
   older.format = 1;
+  ReplayListing olderBuild = Match(0, 3, 75);
+  olderBuild.olderRules = true;
   ReplayListing undated = Match(0, 2, 20);
   undated.when = 0;
 
@@ -59,6 +61,7 @@ TEST(ReplaysScreen, ListingLineSaysWhatCanBeWatched) {
       {damaged, "11 dec 09:13  damaged: match-20261211-091300.tdxr"},
       {other, "11 dec 09:13  other rules: tandrix 0.9.1"},
       {older, "11 dec 09:13  keys and mouse of an older game"},
+      {olderBuild, "11 dec 09:13  older build  deathmatch  3 rounds  1:15"},
       {undated, "  deathmatch  2 rounds  0:20"},
   };
   for (const auto& c : cases) EXPECT_EQ(ListingLine(c.r), c.line);

@@ -65,6 +65,9 @@ struct Game : Match {
   const char* PlannerText = "";   // "RUNNING PROGRAM" in a frame a planner followed its plan
 
   // ---- The match and the round. ----
+  // The rules of the matches the main menu starts: the newest, but those of the old
+  // recording a format-1 replay plays.
+  uint32_t newMatchRules = kRulesVersion;
   HudState hud;
   // The crowd cheers a moment after the final screen shows (after the winner's speech).
   bool CrowdPending = false;

@@ -405,12 +405,13 @@ bool TapeReader::Open(const std::string& path, TapeHeader& header, std::string& 
   h.seed = Get<uint64_t>();
   auto snapshotSize = Get<uint32_t>();
   if (!ok_) return Fail("truncated or damaged header", error);
-  if (h.rules != kRulesVersion) {
+  if (!PlaysRules(h.rules)) {
     // Who recorded it is still worth saying (the replays list does).
     header.version = h.version;
     header.rules = h.rules;
     return Fail("recorded under other rules (version " + std::to_string(h.rules) +
-                    "; this build plays version " + std::to_string(kRulesVersion) + ")",
+                    "; this build plays versions " + std::to_string(kOldestRulesVersion) + " to " +
+                    std::to_string(kRulesVersion) + ")",
                 error);
   }
   if (snapshotSize > kMaxSnapshot) return Fail("damaged: impossible header values", error);

@@ -69,6 +69,7 @@ class NetRecording {
       : playerData_(folders.playerData) {
     TapeHeader header;
     header.version = TANDRIX_VERSION;
+    header.rules = s.Start().rules;
     header.seed = s.Seed();
     header.snapshot = SaveSnapshot(s.Start());
     std::string error;

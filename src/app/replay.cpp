@@ -734,7 +734,11 @@ Session::Session(Game& g, FrameClock& clock, uint64_t seed, const ReplaySource& 
       replayFrames_(source.frames),
       tape_(source.tape),
       header_(source.header) {
-  if (replay_) replayStore_ = std::make_unique<ReplaySetupStore>(*replay_);
+  if (replay_) {
+    replayStore_ = std::make_unique<ReplaySetupStore>(*replay_);
+    // The devices of a game that played its matches under the first rules.
+    g_.newMatchRules = 1;
+  }
   store_ = std::make_unique<NotingStore>(g, replayStore_.get());
   g_.setupStore = store_.get();
   if (tape_ && header_) {
@@ -863,6 +867,7 @@ void Session::BeginRecording() {
   if (keepIn_.empty() && recordPath_.empty()) return;
   TapeHeader header;
   header.version = TANDRIX_VERSION;
+  header.rules = g_.rules;
   header.seed = seed_;
   header.snapshot = SaveSnapshot(g_);
   recordedSetup_ = g_.settings;

@@ -73,7 +73,7 @@ bool ReplayCursor::Empty() {
 }
 
 bool ReplayCursor::Begin(const TapeHeader& header, const std::string& name, std::string& error) {
-  if (header.rules != kRulesVersion) {
+  if (!PlaysRules(header.rules)) {
     error = name + ": recorded under other rules (version " + std::to_string(header.rules) + ")";
     return Empty();
   }

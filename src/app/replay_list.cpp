@@ -31,12 +31,14 @@ ReplayListing ReadReplayListing(const std::string& path) {
     r.damage = error;
     return r;
   }
-  if (r.format == 1) return r;  // its match is known only by playing it from the start
+  r.olderRules = r.format == 1;  // made before matches had rules of their own maths
+  if (r.format == 1) return r;   // its match is known only by playing it from the start
   TapeReader tape;
   TapeHeader header;
   const bool opened = tape.Open(path, header, error);
   r.version = header.version;
-  r.otherRules = header.rules != kRulesVersion;
+  r.otherRules = !PlaysRules(header.rules);
+  r.olderRules = header.rules < kRulesVersion;
   if (r.otherRules) return r;  // whole or not, this build cannot play it
   if (!opened) {
     r.damage = error;

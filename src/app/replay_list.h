@@ -29,6 +29,9 @@ struct ReplayListing {
   int format = 0;        // 1: keys and mouse from the program's start; 2: a match
   std::string version;   // the game version that recorded it (format 2)
   bool otherRules = false;
+  // Rules 1 (and every format-1 recording): the C library's maths, so it plays to its
+  // digests only on the kind of machine that made it.
+  bool olderRules = false;
   std::string damage;  // why it cannot be played; empty when it can
   int teamMode = 0;
   std::vector<ReplayPlayer> players;
@@ -39,6 +42,10 @@ struct ReplayListing {
 
   bool Playable() const { return damage.empty() && !otherRules; }
 };
+
+// What the list says of recordings with olderRules.
+inline constexpr const char* kOlderRulesNote =
+    "made by an older build: plays only on the kind of machine it was made on";
 
 // The recordings of `playerData`/replays ("match-…" and "kept-…" .tdxr files), newest first.
 std::vector<ReplayListing> ListReplays(const std::string& playerData);

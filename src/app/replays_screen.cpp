@@ -193,7 +193,15 @@ void ReplaysWindow::ShowList() {
           "watching: space pause  . step  up down speed  left right 10 s  page up down round  s "
           "picture  esc back",
           0.5);
-  if (!status_.empty()) AddText(g, 20, 440, kTagText, Shown(status_), 0.6);
+  bool older = false;
+  for (size_t i = first; i < listing_.size() && i < first + kRowsShown; ++i) {
+    older = older || (listing_[i].olderRules && !listing_[i].otherRules);
+  }
+  if (!status_.empty()) {
+    AddText(g, 20, 440, kTagText, Shown(status_), 0.6);
+  } else if (older) {
+    AddText(g, 20, 440, kTagText, Shown(kOlderRulesNote, 80), 0.55);
+  }
   list.AddItem(g, 574, 454, kTagBack, "back", true, 1.1, kOrdinaryWord);
   rebuild_ = false;
   Trace("replays=list rows=" + std::to_string(listing_.size()));
@@ -494,6 +502,7 @@ std::string ListingLine(const ReplayListing& r) {
     return line + "  other rules" + (r.version.empty() ? "" : ": tandrix " + r.version);
   }
   if (r.format == 1) return line + "  keys and mouse of an older game";
+  if (r.olderRules) line += "  older build";
   line += r.teamMode ? "  teams" : "  deathmatch";
   if (r.teamMode) {
     for (int t = 0; t < 4; ++t) {

@@ -129,6 +129,7 @@ void ShowMatchEvents(Game& g) {
 }  // namespace
 
 void StartMatch(Game& g, int teamMode) {
+  g.rules = g.newMatchRules;
   BeginMatch(g, teamMode);
   g.tell = TellState{};
   g.menu.MainList().Clear();

@@ -13,8 +13,10 @@
 #include "match/computer/computer_state.h"
 #include "match/controls.h"
 #include "match/events.h"
+#include "match/maths.h"
 #include "match/phase.h"
 #include "match/random.h"
+#include "match/rules.h"
 #include "match/setup.h"
 
 namespace tdx {
@@ -53,6 +55,9 @@ struct MatchState {
 };
 
 struct Match {
+  // The rules it plays under (match/rules.h): a recording's match keeps those it was made
+  // with.
+  uint32_t rules = kRulesVersion;
   // The match's generator decides everything that happens in the arena: start places,
   // random kinds, computer players, and every chance of the weapons and bonuses.
   Rng matchRng;
@@ -87,6 +92,8 @@ struct Match {
 
   // A uniform integer 0 .. n - 1 from the match's generator.
   int Random(int n) { return matchRng.Random(n); }
+  // The sines, cosines, arc tangents and distances of its rules.
+  RulesMaths Maths() const { return MathsOfRules(rules); }
   TCerv& Worm(int slot) { return worms[static_cast<size_t>(slot)]; }
   const TCerv& Worm(int slot) const { return worms[static_cast<size_t>(slot)]; }
 };

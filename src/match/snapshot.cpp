@@ -316,6 +316,8 @@ std::vector<uint8_t> SaveSnapshot(const Match& m) {
   for (char c : kMagic) o.Put(c);
   o.Put(Layout());
   MatchFields(o, m);
+  // Last, so that snapshots of rules 1, which ended before it, still read.
+  o.Put(m.rules);
   return o.bytes;
 }
 
@@ -340,8 +342,16 @@ bool LoadSnapshot(const std::vector<uint8_t>& bytes, Match& out, std::string& er
     error = "cut short or damaged";
     return false;
   }
-  if (!in.AtEnd()) {
+  m.rules = 1;  // unless it says otherwise
+  if (!in.AtEnd()) in.Get(m.rules);
+  if (!in.ok || !in.AtEnd()) {
     error = "damaged: bytes after its end";
+    return false;
+  }
+  if (!PlaysRules(m.rules)) {
+    error = "played under rules this build does not know (version " + std::to_string(m.rules) +
+            "; this build plays versions " + std::to_string(kOldestRulesVersion) + " to " +
+            std::to_string(kRulesVersion) + ")";
     return false;
   }
   if (!Plausible(m)) {

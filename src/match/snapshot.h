@@ -4,6 +4,8 @@
 // only working storage (the planner's scratch lists) or already heard (events) is left
 // out.
 //
+// The rules the match plays under come last; a snapshot without them is of rules 1.
+//
 // The worms, bonus places and objects are stored as their records lie in memory, so the
 // bytes read back only into a build with the same rule records: the layout figure in the
 // bytes says which, and another build refuses them with a clear message.
@@ -13,13 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "match/rules.h"
+
 namespace tdx {
 
 struct Match;
 
-// The rules a match is played under: recordings and machines of a network match with other
-// rules are refused.
-inline constexpr uint32_t kRulesVersion = 1;
 // A figure of the rule records' layout: two builds that give the same one read each other's
 // snapshots and step matches alike.
 uint32_t SnapshotLayout();

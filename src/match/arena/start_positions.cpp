@@ -11,23 +11,24 @@
 
 namespace tdx {
 
-double HeadingTowards(double fromX, double fromY, double toX, double toY) {
+double HeadingTowards(double fromX, double fromY, double toX, double toY, RulesMaths maths) {
   if (fromX == toX && fromY == toY) return 0;
   if (toX == fromX) return toY > fromY ? 90 : 270;
   if (toY == fromY) return toX > fromX ? 0 : 180;
-  double a = std::atan((fromY - toY) / (fromX - toX)) * 180.0 / std::numbers::pi;
+  double a = maths.Atan((fromY - toY) / (fromX - toX)) * 180.0 / std::numbers::pi;
   return toX > fromX ? a : a + 180;
 }
 
 namespace {
 
 // The three ellipse rules: even places round the centre, facing in, out or along.
-StartPlace OnEllipse(int placeIndex, int count, double rx, double ry, double turn) {
+StartPlace OnEllipse(int placeIndex, int count, double rx, double ry, double turn,
+                     RulesMaths maths) {
   double a = placeIndex * 2 * std::numbers::pi / count;
   StartPlace p;
-  p.x = kArenaCentreX + rx * std::cos(a);
-  p.y = kArenaCentreY + ry * std::sin(a);
-  double h = HeadingTowards(p.x, p.y, kArenaCentreX, kArenaCentreY) + turn;
+  p.x = kArenaCentreX + rx * maths.Cos(a);
+  p.y = kArenaCentreY + ry * maths.Sin(a);
+  double h = HeadingTowards(p.x, p.y, kArenaCentreX, kArenaCentreY, maths) + turn;
   if (h >= 360) h -= 360;
   if (h < 0) h += 360;
   p.heading = h;
@@ -53,19 +54,19 @@ StartPlace OnGrid(int placeIndex, int count, Rng& rng) {
   return p;
 }
 
-double NearestDistance(double x, double y, std::span<const StartPoint> earlier) {
+double NearestDistance(double x, double y, std::span<const StartPoint> earlier, RulesMaths maths) {
   double best = std::numeric_limits<double>::infinity();
-  for (const StartPoint& e : earlier) best = std::min(best, std::hypot(x - e.x, y - e.y));
+  for (const StartPoint& e : earlier) best = std::min(best, maths.Hypot(x - e.x, y - e.y));
   return best;
 }
 
-StartPlace Scattered(Rng& rng, std::span<const StartPoint> earlier) {
+StartPlace Scattered(Rng& rng, std::span<const StartPoint> earlier, RulesMaths maths) {
   StartPlace p;
   double bestGap = -1;
   for (int draw = 0; draw < kRandomPlaceMaxDraws; ++draw) {
     double x = rng.Random(508) + 50;
     double y = rng.Random(308) + 50;
-    double gap = NearestDistance(x, y, earlier);
+    double gap = NearestDistance(x, y, earlier, maths);
     if (gap >= kRandomPlaceMinDistance) {
       p.x = x;
       p.y = y;
@@ -85,13 +86,14 @@ StartPlace Scattered(Rng& rng, std::span<const StartPoint> earlier) {
 }  // namespace
 
 StartPlace ComputeStartPlace(StartPositionRule rule, int placeIndex, int count, Rng& rng,
-                             std::span<const StartPoint> earlier) {
+                             std::span<const StartPoint> earlier, RulesMaths maths) {
   if (count < 1) count = 1;
   switch (rule) {
-    case StartPositionRule::AwayFromTheMiddle: return OnEllipse(placeIndex, count, 60.8, 40.8, 180);
-    case StartPositionRule::Circle: return OnEllipse(placeIndex, count, 243.2, 163.2, 90);
+    case StartPositionRule::AwayFromTheMiddle:
+      return OnEllipse(placeIndex, count, 60.8, 40.8, 180, maths);
+    case StartPositionRule::Circle: return OnEllipse(placeIndex, count, 243.2, 163.2, 90, maths);
     case StartPositionRule::ProportionalRandom: return OnGrid(placeIndex, count, rng);
-    case StartPositionRule::RandomPlaces: return Scattered(rng, earlier);
+    case StartPositionRule::RandomPlaces: return Scattered(rng, earlier, maths);
     case StartPositionRule::Race: {
       StartPlace p;
       p.x = 16;
@@ -100,7 +102,7 @@ StartPlace ComputeStartPlace(StartPositionRule rule, int placeIndex, int count, 
       return p;
     }
     case StartPositionRule::IntoTheMiddle:
-    default: return OnEllipse(placeIndex, count, 273.6, 183.6, 0);
+    default: return OnEllipse(placeIndex, count, 273.6, 183.6, 0, maths);
   }
 }
 
@@ -111,8 +113,9 @@ void PlaceWorm(Match& m, TCerv& w) {
     const TCerv& other = m.Worm(j);
     if (other.alive) earlier.push_back({other.tailX, other.tailY});
   }
-  StartPlace p = ComputeStartPlace(static_cast<StartPositionRule>(m.settings.game.startPosition),
-                                   w.placeIndex, ActivePlayerCount(m), m.matchRng, earlier);
+  StartPlace p =
+      ComputeStartPlace(static_cast<StartPositionRule>(m.settings.game.startPosition), w.placeIndex,
+                        ActivePlayerCount(m), m.matchRng, earlier, m.Maths());
   w.tailX = w.headX = p.x;
   w.tailY = w.headY = p.y;
   w.heading = p.heading;

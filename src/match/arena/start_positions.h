@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "match/maths.h"
 #include "match/random.h"
 #include "match/setup.h"
 
@@ -34,15 +35,16 @@ struct StartPlace {
 };
 
 // The heading pointing from the first point to the second, in (-90, 270]; 0 when the
-// points are equal. Callers normalise it.
-double HeadingTowards(double fromX, double fromY, double toX, double toY);
+// points are equal. Callers normalise it. `maths` is the match's (Match::Maths).
+double HeadingTowards(double fromX, double fromY, double toX, double toY,
+                      RulesMaths maths = RulesMaths{});
 
 // One worm's start point and heading under `rule` (StartPositionRule; unknown values
 // act as into_the_middle), for place `placeIndex` of `count` playing worms. `earlier`
 // holds the start points of the alive worms of lower slots (the random rule keeps away
 // from them). Draws from `rng` only for the rules that need chance.
 StartPlace ComputeStartPlace(StartPositionRule rule, int placeIndex, int count, Rng& rng,
-                             std::span<const StartPoint> earlier);
+                             std::span<const StartPoint> earlier, RulesMaths maths = RulesMaths{});
 
 // Gives the worm its start point as head and tail, its heading, the tail heading
 // (heading + 180, not reduced) and full energy. Reads the worm's placeIndex and slot.

@@ -49,11 +49,11 @@ double Steer(double h, bool left, bool right, double dt) {
 // The five probes of a head at (x, y) with heading h. Probe 0 looks three units ahead
 // for the worm's own trail (a turn back into itself); probes 1..4 cover the 2 by 2 head
 // block, where the own fresh trail is ignored and anything else but empty is fatal.
-Cell ProbeCell(int probe, double x, double y, double h) {
+Cell ProbeCell(int probe, double x, double y, double h, RulesMaths maths) {
   switch (probe) {
     case 0: {
       double r = h * kDegToRad;
-      return ClampCell(x - 1 + 3 * std::cos(r), y - 1 + 3 * std::sin(r));
+      return ClampCell(x - 1 + 3 * maths.Cos(r), y - 1 + 3 * maths.Sin(r));
     }
     case 1: return ClampCell(x, y);
     case 2: return ClampCell(x - 1, y);
@@ -62,16 +62,18 @@ Cell ProbeCell(int probe, double x, double y, double h) {
   }
 }
 
-bool ProbeHits(const ArenaGrid& a, int probe, double x, double y, double h, uint8_t own) {
-  Cell c = ProbeCell(probe, x, y, h);
+bool ProbeHits(const ArenaGrid& a, int probe, double x, double y, double h, uint8_t own,
+               RulesMaths maths) {
+  Cell c = ProbeCell(probe, x, y, h, maths);
   uint8_t v = a.At(c.x, c.y);
   if (probe == 0) return v == own;
   return v != EmptyCell && v != own;
 }
 
 // Whose trail a probe that hit found: the grid keeps the slot that drew each cell.
-DeathBlame TrailBlame(const ArenaGrid& a, int probe, double x, double y, double h, int own) {
-  Cell c = ProbeCell(probe, x, y, h);
+DeathBlame TrailBlame(const ArenaGrid& a, int probe, double x, double y, double h, int own,
+                      RulesMaths maths) {
+  Cell c = ProbeCell(probe, x, y, h, maths);
   int v = a.At(c.x, c.y);
   if (v == own) return {DeathCause::OwnTrail, own};
   if (v == WallCell) return {DeathCause::Wall, -1};
@@ -108,7 +110,8 @@ void StepClones(Match& m, TCerv& w) {
       continue;
     }
     for (int p = 0; p < 5; ++p) {
-      if (ProbeHits(m.ArenaMap, p, w.cloneX[i], w.cloneY[i], w.cloneHeading[i], w.slot) &&
+      if (ProbeHits(m.ArenaMap, p, w.cloneX[i], w.cloneY[i], w.cloneHeading[i], w.slot,
+                    m.Maths()) &&
           !PassesTrails(w)) {
         KillClone(w, k);
       }
@@ -153,15 +156,15 @@ void StepWorm(Match& m, TCerv& w, double dt) {
   // 8.-10. Steering and movement of the head and the extra heads.
   w.heading = Steer(w.heading, w.turnLeft, w.turnRight, dt);
   double rad = w.heading * kDegToRad;
-  w.nextX = w.headX + std::cos(rad) * dt * w.speed;
-  w.nextY = w.headY + std::sin(rad) * dt * w.speed;
+  w.nextX = w.headX + m.Maths().Cos(rad) * dt * w.speed;
+  w.nextY = w.headY + m.Maths().Sin(rad) * dt * w.speed;
   for (int k = 0; k < kCloneCount; ++k) {
     size_t i = static_cast<size_t>(k);
     if (!w.cloneAlive[i]) continue;
     w.cloneHeading[i] = Steer(w.cloneHeading[i], w.turnLeft, w.turnRight, dt);
     double cr = w.cloneHeading[i] * kDegToRad;
-    w.cloneX[i] += std::cos(cr) * dt * w.speed;
-    w.cloneY[i] += std::sin(cr) * dt * w.speed;
+    w.cloneX[i] += m.Maths().Cos(cr) * dt * w.speed;
+    w.cloneY[i] += m.Maths().Sin(cr) * dt * w.speed;
   }
 
   // 11. The edge.
@@ -181,10 +184,10 @@ void StepWorm(Match& m, TCerv& w, double dt) {
 
     // 13. The probes, each on the position current at that moment (a takeover moves it).
     for (int p = 0; p < 5; ++p) {
-      if (!ProbeHits(m.ArenaMap, p, w.nextX, w.nextY, w.heading, w.slot)) continue;
+      if (!ProbeHits(m.ArenaMap, p, w.nextX, w.nextY, w.heading, w.slot, m.Maths())) continue;
       AutoTrigger(m, w, CpuSelfTrigger::OnTrailHit, dt);
       if (!PassesTrails(w)) {
-        KillWorm(m, w, TrailBlame(m.ArenaMap, p, w.nextX, w.nextY, w.heading, w.slot));
+        KillWorm(m, w, TrailBlame(m.ArenaMap, p, w.nextX, w.nextY, w.heading, w.slot, m.Maths()));
       }
     }
 

@@ -58,8 +58,8 @@ void Fire(Match& m, int taker, double fromX, double fromY, double soundX) {
 // A bomb where the head will be after the fuse has burnt, at the speed of now.
 void BombAhead(Match& m, double x, double y, double heading, int taker) {
   double rad = heading * kDegToRad;
-  AddBomb(m, x + kArenaViewX + std::cos(rad) * kBombLead,
-          y + kArenaViewY + std::sin(rad) * kBombLead, taker);
+  AddBomb(m, x + kArenaViewX + m.Maths().Cos(rad) * kBombLead,
+          y + kArenaViewY + m.Maths().Sin(rad) * kBombLead, taker);
 }
 
 void Bombs(Match& m, int taker) {

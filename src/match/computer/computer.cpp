@@ -26,7 +26,7 @@ int RoundInt(double v) { return static_cast<int>(RoundEven(v)); }
 // ---------------------------------------------------------------- what the worm sees
 
 bool RayClear(const Match& m, const TCerv& w, double from, double to) {
-  double c = std::cos(w.heading * kDegToRad), s = std::sin(w.heading * kDegToRad);
+  double c = m.Maths().Cos(w.heading * kDegToRad), s = m.Maths().Sin(w.heading * kDegToRad);
   for (int r = RoundInt(from), last = RoundInt(to); r <= last; ++r) {
     double cx = RoundEven(w.nextX + c * r - 1), cy = RoundEven(w.nextY + s * r - 1);
     if (!(cx >= 0 && cx <= kArenaWidth - 1 && cy >= 0 && cy <= kArenaHeight - 1)) return false;
@@ -77,7 +77,8 @@ bool EnemyInCone(const Match& m, int slot, double dmin, double dmax, double angl
     double d = EnemyDistance(m, w, o);
     if (!(dmin <= d && d <= dmax)) continue;
     const TCerv& e = m.worms[static_cast<size_t>(o)];
-    double off = std::fmod(HeadingTowards(w.nextX, w.nextY, e.nextX, e.nextY) - w.heading, 360);
+    double off =
+        std::fmod(HeadingTowards(w.nextX, w.nextY, e.nextX, e.nextY, m.Maths()) - w.heading, 360);
     if (off < 0) off += 360;
     if (off > 180) off = 360 - off;
     if (off < angle) return true;
@@ -96,9 +97,9 @@ bool EnemyAligned(const Match& m, int slot) {
   return false;
 }
 
-bool StraightRunStaysInside(const TCerv& w, double length) {
-  double x = w.nextX + std::cos(w.heading * kDegToRad) * length;
-  double y = w.nextY + std::sin(w.heading * kDegToRad) * length;
+bool StraightRunStaysInside(const Match& m, const TCerv& w, double length) {
+  double x = w.nextX + m.Maths().Cos(w.heading * kDegToRad) * length;
+  double y = w.nextY + m.Maths().Sin(w.heading * kDegToRad) * length;
   return x >= 1 && x <= kArenaWidth - 2 && y >= 1 && y <= kArenaHeight - 2;
 }
 
@@ -268,7 +269,7 @@ void CpuShotRule(Match& m, int slot) {
     // Drive straight after the shot, through the hole it burns, instead of steering
     // into it; but no shot burns the arena's edge, so a straight run that would leave
     // the arena is not taken and the plan goes on.
-    if (StraightRunStaysInside(w, w.speed * 20 / s + 2)) {
+    if (StraightRunStaysInside(m, w, w.speed * 20 / s + 2)) {
       w.planState = kPlanWaiting;
       w.planWaitStart = m.Now;
       w.cpuTurning = 0;

@@ -57,7 +57,7 @@ bool EnemyInCone(const Match& m, int slot, double dmin, double dmax, double angl
 // Some enemy stands nearly in line along x or y (inside a 5 by 20 cross arm).
 bool EnemyAligned(const Match& m, int slot);
 // Driving `length` units straight on from the head ends inside the arena.
-bool StraightRunStaysInside(const TCerv& w, double length);
+bool StraightRunStaysInside(const Match& m, const TCerv& w, double length);
 // The worm is less than m units from an arena edge.
 bool NearBorder(const TCerv& w, double m);
 

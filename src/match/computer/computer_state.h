@@ -12,9 +12,10 @@ namespace tdx {
 
 // Sine and cosine of the exact headings a search meets. A search turns in steps of 16
 // degrees from one start heading, so it meets few distinct values; keyed by the value's
-// bits, the table gives exactly what std::cos and std::sin give.
+// bits, the table gives exactly what the match's Cos and Sin give.
 struct HeadingTable {
   static constexpr size_t kSize = 256;
+  bool own = true;  // the maths it was filled with (RulesMaths::own)
   std::array<uint64_t, kSize> key{};
   std::array<uint8_t, kSize> used{};
   std::array<double, kSize> cosine{}, sine{};

@@ -57,14 +57,18 @@ inline int RoundCell(double v) {
   return static_cast<int>((v + kMagic) - kMagic);
 }
 
-inline void CosSin(HeadingTable& t, double h, double& c, double& s) {
+inline void CosSin(HeadingTable& t, RulesMaths maths, double h, double& c, double& s) {
+  if (t.own != maths.own) {  // filled under other rules
+    t.used.fill(0);
+    t.own = maths.own;
+  }
   uint64_t bits = std::bit_cast<uint64_t>(h);
   size_t i = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56);
   if (!t.used[i] || t.key[i] != bits) {
     t.used[i] = 1;
     t.key[i] = bits;
-    t.cosine[i] = std::cos(h * kDegToRad);
-    t.sine[i] = std::sin(h * kDegToRad);
+    t.cosine[i] = maths.Cos(h * kDegToRad);
+    t.sine[i] = maths.Sin(h * kDegToRad);
   }
   c = t.cosine[i];
   s = t.sine[i];
@@ -135,7 +139,7 @@ inline int SimulateTick(Match& m, const TCerv& w, uint8_t action, bool pastBlind
   if (h < 0) h += 360;
   if (h > 360) h -= 360;
   double cs, sn;
-  CosSin(m.cpu.headings, h, cs, sn);
+  CosSin(m.cpu.headings, m.Maths(), h, cs, sn);
   x += cs * kPlanTick * w.speed;
   y += sn * kPlanTick * w.speed;
   if (!(x >= 1 && x <= 606 && y >= 1 && y <= 406)) return kHazardStop;  // NaN stops too

@@ -152,7 +152,7 @@ void LaserShooterAction(Match& m, TCerv& w, double) {
 void MultiplierAction(Match& m, TCerv& w, double) {
   if (!PayEnergy(w, 40, AnyCloneAlive(w))) return;
   double r = w.heading * kDegToRad;
-  double bx = w.nextX - 5 * std::cos(r), by = w.nextY - 5 * std::sin(r);
+  double bx = w.nextX - 5 * m.Maths().Cos(r), by = w.nextY - 5 * m.Maths().Sin(r);
   const double turns[4] = {60, -60, 120, -120};
   for (size_t k = 0; k < 4; ++k) SetClone(w, k, bx, by, w.heading + turns[k]);
   SpawnTailClone(w);
@@ -164,10 +164,12 @@ void ReproducerAction(Match& m, TCerv& w, double) {
   if (!PayEnergy(w, 40, AnyCloneAlive(w))) return;
   double left = (w.heading + 90) * kDegToRad, right = (w.heading - 90) * kDegToRad;
   // Two heads on each side, running parallel to the worm.
-  SetClone(w, 0, w.nextX - 25 * std::cos(left), w.nextY - 25 * std::sin(left), w.heading);
-  SetClone(w, 1, w.nextX - 50 * std::cos(left), w.nextY - 50 * std::sin(left), w.heading);
-  SetClone(w, 2, w.nextX - 25 * std::cos(right), w.nextY - 25 * std::sin(right), w.heading);
-  SetClone(w, 3, w.nextX - 50 * std::cos(right), w.nextY - 50 * std::sin(right), w.heading);
+  SetClone(w, 0, w.nextX - 25 * m.Maths().Cos(left), w.nextY - 25 * m.Maths().Sin(left), w.heading);
+  SetClone(w, 1, w.nextX - 50 * m.Maths().Cos(left), w.nextY - 50 * m.Maths().Sin(left), w.heading);
+  SetClone(w, 2, w.nextX - 25 * m.Maths().Cos(right), w.nextY - 25 * m.Maths().Sin(right),
+           w.heading);
+  SetClone(w, 3, w.nextX - 50 * m.Maths().Cos(right), w.nextY - 50 * m.Maths().Sin(right),
+           w.heading);
   SpawnTailClone(w);
   StartClonesFromHere(w);
   m.events.Sound("multiplier.mp3", w.nextX);
@@ -256,8 +258,8 @@ void InfernalFires(Match& m, TCerv& w) {
   double px[2], py[2];
   for (size_t i = 0; i < 2; ++i) {
     double r = w.infernalAngle[i] * kDegToRad;
-    px[i] = w.nextX + kInfernalReach * std::cos(r);
-    py[i] = w.nextY + kInfernalReach * std::sin(r);
+    px[i] = w.nextX + kInfernalReach * m.Maths().Cos(r);
+    py[i] = w.nextY + kInfernalReach * m.Maths().Sin(r);
     // Our fires are drawn where their carrier stands on the view.
     PlaceAtArena(w.infernalCarrier[i], px[i], py[i]);
   }
@@ -277,7 +279,7 @@ void ThickBlob(Match& m, TCerv& w) {
   if (RoundEven(w.thickness) <= 1) return;
   const double t = w.thickness;
   const double r = (w.heading + 180) * kDegToRad;
-  const double cx = w.nextX + t * std::cos(r), cy = w.nextY + t * std::sin(r);
+  const double cx = w.nextX + t * m.Maths().Cos(r), cy = w.nextY + t * m.Maths().Sin(r);
   // The x range is one cell narrower at its far end than the y range.
   const int x0 = static_cast<int>(RoundEven(cx - t + 1)),
             x1 = static_cast<int>(RoundEven(cx + t - 1));

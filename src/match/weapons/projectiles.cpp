@@ -29,8 +29,8 @@ void ShowAt(Look& l, double x, double y) {
 
 void LaunchFireball(Match& m, TCerv& w) {
   double r = w.heading * kDegToRad;
-  w.fireballX = w.headX + kLaunchOffset * std::cos(r);
-  w.fireballY = w.headY + kLaunchOffset * std::sin(r);
+  w.fireballX = w.headX + kLaunchOffset * m.Maths().Cos(r);
+  w.fireballY = w.headY + kLaunchOffset * m.Maths().Sin(r);
   w.fireballHeading = w.heading;
   ShowAt(w.fireballLook, w.fireballX, w.fireballY);
   w.fireballActive = 1;
@@ -39,11 +39,11 @@ void LaunchFireball(Match& m, TCerv& w) {
   m.events.Sound("fireball.mp3", w.headX);
 }
 
-void LaunchBullet(Match&, TCerv& w, int index) {
+void LaunchBullet(Match& m, TCerv& w, int index) {
   size_t i = static_cast<size_t>(index);
   double r = w.heading * kDegToRad;
-  w.bulletX[i] = w.headX + kLaunchOffset * std::cos(r);
-  w.bulletY[i] = w.headY + kLaunchOffset * std::sin(r);
+  w.bulletX[i] = w.headX + kLaunchOffset * m.Maths().Cos(r);
+  w.bulletY[i] = w.headY + kLaunchOffset * m.Maths().Sin(r);
   w.bulletHeading[i] = w.heading;
   ShowAt(w.bulletLook[i], w.bulletX[i], w.bulletY[i]);
   w.bulletActive[i] = 1;
@@ -104,8 +104,8 @@ void UpdateFireballFlight(Match& m, double dt) {
     Look& sp = w.fireballLook;
     sp.width = sp.height = static_cast<float>(16 + 2 * w.fireballPulse);
     double r = w.fireballHeading * kDegToRad;
-    w.fireballX += std::cos(r) * 150 * dt * s / 50;
-    w.fireballY += std::sin(r) * 150 * dt * s / 50;
+    w.fireballX += m.Maths().Cos(r) * 150 * dt * s / 50;
+    w.fireballY += m.Maths().Sin(r) * 150 * dt * s / 50;
     PlaceAtArena(sp, w.fireballX, w.fireballY);
     if (OffScreen(sp.x, sp.y)) {
       sp.visible = false;
@@ -133,8 +133,8 @@ void UpdateBulletFlight(Match& m, double dt) {
     for (size_t i = 0; i < kBulletCount; ++i) {
       if (!w.bulletActive[i]) continue;
       double r = w.bulletHeading[i] * kDegToRad;
-      w.bulletX[i] += std::cos(r) * step;
-      w.bulletY[i] += std::sin(r) * step;
+      w.bulletX[i] += m.Maths().Cos(r) * step;
+      w.bulletY[i] += m.Maths().Sin(r) * step;
       Look& sp = w.bulletLook[i];
       PlaceAtArena(sp, w.bulletX[i], w.bulletY[i]);
       if (OffScreen(sp.x, sp.y)) {
@@ -220,8 +220,8 @@ void UpdateDeathMarkers(Match& m, double dt) {
     }
     // The marker drifts on along the dead worm's heading and shrinks to half.
     double r = w.heading * kDegToRad;
-    sp.x += static_cast<float>(std::cos(r) * dt * 3);
-    sp.y += static_cast<float>(std::sin(r) * dt * 3);
+    sp.x += static_cast<float>(m.Maths().Cos(r) * dt * 3);
+    sp.y += static_cast<float>(m.Maths().Sin(r) * dt * 3);
     sp.width = sp.height = static_cast<float>(16 - 8 * w.ripTime);
   }
 }

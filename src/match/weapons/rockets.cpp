@@ -29,7 +29,7 @@ bool NearestTarget(Match& m, int owner, double fromX, double fromY, double& tx, 
   double best = kSearchLimit;
   bool found = false;
   auto consider = [&](double x, double y) {
-    double d = std::hypot(x - fromX, y - fromY);
+    double d = m.Maths().Hypot(x - fromX, y - fromY);
     if (d < best) {
       best = d;
       tx = x;
@@ -90,7 +90,8 @@ void RocketFlight(Match& m, int slot, TCerv& w, double dt) {
   double dx = w.rocketLeadX - w.missileX;
   if (dx == 0) dx = 0.001;
   double slope = (w.rocketLeadY - w.missileY) / dx;
-  double rotation = dx > 0 ? -std::atan(slope) * kRadToDeg : std::atan(-slope) * kRadToDeg + 180;
+  double rotation =
+      dx > 0 ? -m.Maths().Atan(slope) * kRadToDeg : m.Maths().Atan(-slope) * kRadToDeg + 180;
   sp.rotation = static_cast<float>(rotation);
   PlaceAtArena(sp, w.missileX, w.missileY);
   sp.visible = true;
@@ -186,10 +187,10 @@ void LaunchRocket(Match& m, TCerv& w) {
   w.missileX = w.nextX;
   w.missileY = w.nextY;
   double r = w.heading * kDegToRad;
-  w.rocketLeadX = w.headX + 5 * std::cos(r);
-  w.rocketLeadY = w.headY + 5 * std::sin(r);
-  w.rocketTargetX = w.headX + 300 * std::cos(r);
-  w.rocketTargetY = w.headY + 300 * std::sin(r);
+  w.rocketLeadX = w.headX + 5 * m.Maths().Cos(r);
+  w.rocketLeadY = w.headY + 5 * m.Maths().Sin(r);
+  w.rocketTargetX = w.headX + 300 * m.Maths().Cos(r);
+  w.rocketTargetY = w.headY + 300 * m.Maths().Sin(r);
   NearestTarget(m, w.slot, w.nextX, w.nextY, w.rocketTargetX, w.rocketTargetY);
   Look& sp = w.missileLook;
   // The sprite may still show the last explosion's library and size.

@@ -90,8 +90,8 @@ int ReleaseViruses(Match& m, TCerv& w, int count, double radius, double stepDegr
     while (j < static_cast<size_t>(places) && j < kVirusCount && w.virusActive[j]) ++j;
     if (j >= static_cast<size_t>(places) || j >= kVirusCount) break;
     double a = k * stepDegrees * kDegToRad;
-    w.virusX[j] = w.nextX + radius * std::cos(a);
-    w.virusY[j] = w.nextY + radius * std::sin(a);
+    w.virusX[j] = w.nextX + radius * m.Maths().Cos(a);
+    w.virusY[j] = w.nextY + radius * m.Maths().Sin(a);
     w.virusActive[j] = 1;
     w.virusAnimTime[j] = 0;
     w.virusAnimPeriod[j] = m.Random(5) / 100.0 + 0.02;
