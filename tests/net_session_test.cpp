@@ -78,6 +78,42 @@ TEST(NetSession, AMachineOfAnotherVersionOrRulesIsRefusedSayingWhich) {
   EXPECT_EQ(host.Machines(), 1) << "the refused machine is not in the lobby";
 }
 
+// An older build of the same version plays the first rules, whose maths differ between
+// machines: it is refused before it can part from the others in the first round.
+TEST(NetSession, AMachineOfOlderRulesIsRefusedSayingWhich) {
+  NetSession host;
+  const uint16_t port = OpenHost(host);
+  ASSERT_NE(port, 0);
+  Link older;
+  std::string error;
+  ASSERT_TRUE(older.Join("127.0.0.1", port, error)) << error;
+  Hello hello;
+  hello.version = "1.0";
+  hello.rules = 1;
+  hello.layout = SnapshotLayout();
+  hello.name = "older";
+  std::string reason;
+  ASSERT_TRUE(Until({&host}, [&] {
+    std::vector<LinkEvent> heard;
+    older.Service(0, heard);
+    for (const LinkEvent& e : heard) {
+      if (e.type == LinkEvent::Type::Connected) older.Send(0, Encode(hello), true);
+      Packet p;
+      std::string why;
+      if (e.type == LinkEvent::Type::Received && Decode(e.bytes.data(), e.bytes.size(), p, why) &&
+          std::holds_alternative<Refuse>(p)) {
+        reason = std::get<Refuse>(p).reason;
+      }
+    }
+    return !reason.empty();
+  }));
+  EXPECT_NE(reason.find("it plays other rules (version 1,"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("than the host (version " + std::to_string(kRulesVersion)),
+            std::string::npos)
+      << reason;
+  EXPECT_EQ(host.Machines(), 1) << "the refused machine is not in the lobby";
+}
+
 TEST(NetSession, MachinesShareOneSetupNobodySpeaksForAnotherAndADifferenceStopsAll) {
   NetSession host;
   const uint16_t port = OpenHost(host);
