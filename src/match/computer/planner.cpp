@@ -1,8 +1,8 @@
 #include "match/computer/planner.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "match/arena/arena.h"
@@ -62,7 +62,8 @@ inline void CosSin(HeadingTable& t, RulesMaths maths, double h, double& c, doubl
     t.used.fill(0);
     t.own = maths.own;
   }
-  uint64_t bits = std::bit_cast<uint64_t>(h);
+  uint64_t bits;
+  std::memcpy(&bits, &h, sizeof bits);  // std::bit_cast, which not every C++ library has yet
   size_t i = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56);
   if (!t.used[i] || t.key[i] != bits) {
     t.used[i] = 1;
