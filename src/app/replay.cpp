@@ -23,6 +23,7 @@
 #include "app/frame_loop.h"
 #include "app/game_flow.h"
 #include "app/recording_bytes.h"
+#include "app/replay_list.h"
 #include "app/round_cycle.h"
 #include "assets/quoted_input.h"
 #include "display/hooks.h"
@@ -845,6 +846,8 @@ bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 25
   bool same = true;
   if (recorded) same = CheckScoredRounds(recorded->scored, scoredNow_, frames_, replayError_);
   if (taped) same = CheckScoredRounds(taped->scored, scoredNow_, frames_, replayError_);
+  // The first rules' maths differ between kinds of machine: the likely reason.
+  if (!same && g_.rules < kRulesVersion) replayError_ += std::string(" (") + kOlderRulesNote + ")";
   // A match recording ends with the frame that ends its match: what follows could only
   // keep the final screen up for as long as it claims.
   if (taped && same && !IsMatchPhase(static_cast<uint8_t>(g_.phase)) && HasFrame()) {
