@@ -73,11 +73,13 @@ TEST(ReplayList, ListsNewestFirstWithWhoPlayedAndTheScoreAndSaysWhatCannotBePlay
   const ReplayListing& keys = list[2];
   EXPECT_EQ(keys.format, 1);
   EXPECT_TRUE(keys.Playable());
+  EXPECT_TRUE(keys.olderRules);
 
   for (const ReplayListing* r : {&list[3], &list[4]}) {
     SCOPED_TRACE(r->name);
     EXPECT_EQ(r->format, 2);
     EXPECT_TRUE(r->Playable()) << r->damage;
+    EXPECT_TRUE(r->olderRules) << "recorded under the first rules";
     EXPECT_EQ(r->kept, r == &list[3]);
     EXPECT_GE(r->players.size(), 2u);
     EXPECT_GE(r->rounds, 2);
