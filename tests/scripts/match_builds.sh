@@ -82,6 +82,6 @@ if need emcmake:emscripten node:nodejs; then
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
   node_flags=()
   node --no-experimental-fetch -e '' 2>/dev/null && node_flags=(--no-experimental-fetch)
-  build wasm "node ${node_flags[*]}" emcmake cmake -DCMAKE_BUILD_TYPE=Release
+  build wasm "node ${node_flags[*]}" emcmake cmake -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 fi
 exit $status
