@@ -1,6 +1,5 @@
-// The GL renderer's real pixels, read back from its 640 by 480 frame. These need a display:
-// tests/scripts/render_xvfb.sh runs them under Xvfb with TANDRIX_GL_TESTS=1; elsewhere
-// they skip themselves.
+// The GL renderer's real pixels, read back from its 640 by 480 frame, and the full-screen
+// window's mouse and keys, each suite in a virtual X display of its own.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,8 +25,8 @@ namespace {
 using render_test::MakePicture;
 using render_test::Solid;
 
-using testing::GlTestsAllowed;
 using testing::OpenTestWindow;
+using testing::OwnDisplay;
 
 struct Rgb {
   int r, g, b;
@@ -58,19 +57,17 @@ constexpr uint32_t kBlackTexel = 0xFF000000u;
 class GlRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!GlTestsAllowed()) return;
-    platform_ = OpenTestWindow(createError_).release();
+    display_ = new OwnDisplay;
+    if (display_->Start(createError_)) platform_ = OpenTestWindow(createError_).release();
   }
   static void TearDownTestSuite() {
     delete platform_;
     platform_ = nullptr;
+    delete display_;
+    display_ = nullptr;
   }
 
   void SetUp() override {
-    if (!GlTestsAllowed()) {
-      GTEST_SKIP() << "needs a display: run tests/scripts/render_xvfb.sh (sets TANDRIX_GL_TESTS=1 "
-                      "under Xvfb)";
-    }
     ASSERT_NE(platform_, nullptr) << createError_;
     renderer_ = dynamic_cast<GlRenderer*>(&platform_->GetRenderer());
     ASSERT_NE(renderer_, nullptr);
@@ -114,6 +111,7 @@ class GlRender : public ::testing::Test {
     before_.FillRect(0, 0, 640, 480);
   }
 
+  static OwnDisplay* display_;
   static Platform* platform_;
   static std::string createError_;
   GlRenderer* renderer_ = nullptr;
@@ -122,6 +120,7 @@ class GlRender : public ::testing::Test {
   std::vector<uint8_t> frame_;
 };
 
+OwnDisplay* GlRender::display_ = nullptr;
 Platform* GlRender::platform_ = nullptr;
 std::string GlRender::createError_;
 
@@ -687,7 +686,7 @@ TEST_F(GlRender, AtlasGrowsAndRefills) {
 
 // ---------------------------------------------------------------------------------------
 // The full-screen window driven like a player would, with xdotool. Runs after the GlRender
-// suite has closed its window (one GL context at a time). The script's Xvfb screen is
+// suite has closed its window and display (one GL context at a time). Its own Xvfb screen is
 // 1280 by 720, so the view fills x 160..1119 at scale 1.5 with black bars left and right.
 
 bool Xdotool(const std::string& args) {
@@ -696,9 +695,20 @@ bool Xdotool(const std::string& args) {
 
 class GlRenderWindow : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    display_ = new OwnDisplay;
+    if (!display_->Start(displayError_)) {
+      delete display_;
+      display_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+
   void SetUp() override {
-    if (!GlTestsAllowed() || !std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs an X display (render_xvfb.sh)";
+    ASSERT_NE(display_, nullptr) << displayError_;
     ASSERT_TRUE(Xdotool("version")) << "xdotool is missing (scripts/install-deps installs it)";
     setenv("TANDRIX_NO_MESSAGE_BOX", "1", 1);
     PlatformOptions options;  // full screen
@@ -714,9 +724,10 @@ class GlRenderWindow : public ::testing::Test {
     Pump(20);
   }
 
-  // Pumps events for up to `rounds` rounds of 10 ms, or until `done` says so.
+  // Pumps events until `done` says so, for at most `rounds` rounds of 10 ms: generous, as
+  // xdotool, the X server and the game share a busy machine.
   template <typename Done>
-  bool PumpUntil(Done done, int rounds = 500) {
+  bool PumpUntil(Done done, int rounds = 3000) {
     for (int i = 0; i < rounds; ++i) {
       std::vector<MouseEvent> mouse;
       EXPECT_TRUE(platform_->PumpEvents(mouse));
@@ -744,9 +755,14 @@ class GlRenderWindow : public ::testing::Test {
     return clicks;
   }
 
+  static OwnDisplay* display_;
+  static std::string displayError_;
   std::unique_ptr<Platform> platform_;
   std::vector<MouseEvent> events_;
 };
+
+OwnDisplay* GlRenderWindow::display_ = nullptr;
+std::string GlRenderWindow::displayError_;
 
 TEST_F(GlRenderWindow, MouseMapsThroughTheLetterboxAndOnlyLeftReleasesInsideClick) {
   // Xvfb starts the pointer at the screen's centre: go elsewhere first so the move is real.

@@ -1,7 +1,6 @@
 // A frame of the weapons drawn by the GL renderer with the generated pictures: a fireball,
-// a laser, a rocket, an atomic blast and a ring of viruses in flight. Needs a display and
-// the game folder: tests/scripts/render_xvfb.sh runs it under Xvfb with
-// TANDRIX_GL_TESTS=1; elsewhere it skips itself.
+// a laser, a rocket, an atomic blast and a ring of viruses in flight, in a virtual X
+// display of its own, with the game folder's pictures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,8 +25,8 @@
 namespace tdx {
 namespace {
 
-using testing::GlTestsAllowed;
 using testing::OpenTestWindow;
+using testing::OwnDisplay;
 
 std::string GameData() {
   const char* env = std::getenv("TANDRIX_GAME_DATA");
@@ -41,18 +40,19 @@ struct Rgb {
 class GlRenderWeapons : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!GlTestsAllowed()) return;
-    platform_ = OpenTestWindow(createError_).release();
+    display_ = new OwnDisplay;
+    if (display_->Start(createError_)) platform_ = OpenTestWindow(createError_).release();
   }
   static void TearDownTestSuite() {
     delete platform_;
     platform_ = nullptr;
+    delete display_;
+    display_ = nullptr;
   }
 
   void SetUp() override {
-    if (!GlTestsAllowed()) GTEST_SKIP() << "needs a display: run tests/scripts/render_xvfb.sh";
-    if (!std::filesystem::exists(GameData() + "/pak/gfx.pak"))
-      GTEST_SKIP() << "no game folder at " << GameData();
+    ASSERT_TRUE(std::filesystem::exists(GameData() + "/pak/gfx.pak"))
+        << "no game folder at " << GameData() << " (configure with TANDRIX_GAME_DATA)";
     ASSERT_NE(platform_, nullptr) << createError_;
     renderer_ = dynamic_cast<GlRenderer*>(&platform_->GetRenderer());
     ASSERT_NE(renderer_, nullptr);
@@ -82,12 +82,14 @@ class GlRenderWeapons : public ::testing::Test {
     return n;
   }
 
+  static OwnDisplay* display_;
   static Platform* platform_;
   static std::string createError_;
   GlRenderer* renderer_ = nullptr;
   std::vector<uint8_t> frame_;
 };
 
+OwnDisplay* GlRenderWeapons::display_ = nullptr;
 Platform* GlRenderWeapons::platform_ = nullptr;
 std::string GlRenderWeapons::createError_;
 
