@@ -390,12 +390,14 @@ TEST(CatalogueTables, ExtraEntriesAreIgnoredNotWrittenPastTheTable) {
 namespace tdx {
 namespace {
 
-// The generated game folder, when one has been built: every catalogue picture and table
-// loads, and the menu words the table names exist.
+// The generated game folder: every catalogue picture and table loads, and the menu words
+// the table names exist.
 TEST(CatalogueGameData, TheGeneratedGameFolderLoads) {
   const char* env = std::getenv("TANDRIX_GAME_DATA");
   const std::string dir = env && *env ? env : TANDRIX_GAME_DATA;
-  if (!std::filesystem::exists(dir + "/pak/gfx.pak")) GTEST_SKIP() << "no game folder at " << dir;
+  ASSERT_TRUE(std::filesystem::exists(dir + "/pak/gfx.pak"))
+      << "no game folder at " << dir
+      << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(dir);
   ASSERT_TRUE(LoadAssets(g)) << g.fatalError;

@@ -112,8 +112,9 @@ const std::vector<std::string> kGameSounds = {
 class DatagenAudioData : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(Stage() / "snd") || !fs::is_directory(Stage() / "music"))
-      GTEST_SKIP() << "no generated data in " << Stage() << " (build with TANDRIX_DATA=ON)";
+    ASSERT_TRUE(fs::is_directory(Stage() / "snd") && fs::is_directory(Stage() / "music"))
+        << "no generated data in " << Stage()
+        << " (the tests read the stage beside the game folder named by TANDRIX_GAME_DATA)";
   }
 };
 

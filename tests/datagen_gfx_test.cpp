@@ -281,9 +281,9 @@ class DatagenGfx : public ::testing::Test {
     if (!stage_.empty()) fs::remove_all(stage_);
   }
   void SetUp() override {
-    if (!fs::exists(GeneratorPath()))
-      GTEST_SKIP() << "datagen_gfx not built (" << GeneratorPath()
-                   << "); configure with -DTANDRIX_DATA=ON";
+    ASSERT_TRUE(fs::exists(GeneratorPath()))
+        << "datagen_gfx not built (" << GeneratorPath()
+        << "): the tests use the one built beside the game folder named by TANDRIX_GAME_DATA";
     ASSERT_EQ(status_, 0) << "datagen_gfx failed";
   }
   Bmp Item(const std::string& material) {

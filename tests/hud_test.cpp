@@ -320,7 +320,9 @@ TEST_F(ReadableHud, ScoresSitUnderTheirPlayersSquareOrTheirTeamsBadge) {
 // leaves the view or reaches down into the arena, whoever plays.
 TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
   const fs::path data = TANDRIX_GAME_DATA;
-  if (!fs::exists(data / "pak" / "items.pak")) GTEST_SKIP() << "no game folder at " << data;
+  ASSERT_TRUE(fs::exists(data / "pak" / "items.pak"))
+      << "no game folder at " << data
+      << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
   ASSERT_TRUE(LoadAssets(g)) << g.fatalError;

@@ -52,7 +52,8 @@ class Pads : public ::testing::Test {
  protected:
   void SetUp() override {
     pads_ = std::make_unique<Gamepads>();
-    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) GTEST_SKIP() << "no joystick support in SDL";
+    // Virtual pads need no device, display or udev: SDL's joysticks start anywhere.
+    ASSERT_TRUE(SDL_WasInit(SDL_INIT_GAMECONTROLLER)) << "no joystick support: " << SDL_GetError();
   }
   void TearDown() override {
     for (VirtualPad& p : attached_) Detach(p);

@@ -966,7 +966,9 @@ TEST_F(SetupScreen, AFailedSaveKeepsTheOldFileAndIsToldOnce) {
 // overlap, whatever the settings hold.
 TEST(SetupScreenPictures, HelpLinesFitAboveTheTableAndBesideTheKindPopup) {
   const fs::path data = TANDRIX_GAME_DATA;
-  if (!fs::exists(data / "pak" / "items.pak")) GTEST_SKIP() << "no game folder at " << data;
+  ASSERT_TRUE(fs::exists(data / "pak" / "items.pak"))
+      << "no game folder at " << data
+      << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
   ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
@@ -1002,7 +1004,9 @@ TEST(SetupScreenPictures, HelpLinesFitAboveTheTableAndBesideTheKindPopup) {
 
 TEST(SetupScreenPictures, EveryWordExistsAndNoTwoWordsOverlap) {
   const fs::path data = TANDRIX_GAME_DATA;
-  if (!fs::exists(data / "pak" / "items.pak")) GTEST_SKIP() << "no game folder at " << data;
+  ASSERT_TRUE(fs::exists(data / "pak" / "items.pak"))
+      << "no game folder at " << data
+      << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
   ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
