@@ -31,17 +31,6 @@ start_game() {
   (cd "$work/game" && exec "$TANDRIX_BINARY" --windowed --trace "$@" >"$work/trace.txt" 2>"$work/err.txt") &
   pid=$!
 }
-wait_exit() {
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the game did not end"
-  wait "$pid"
-  local code=$?
-  pid=""
-  [ "$code" -eq 0 ] || fail "the game ended with exit code $code"
-}
 
 # --- First run: play a round with a bent trail, then leave with "exit_program". ---
 start_game --screenshot "$work/round.bmp"

@@ -18,15 +18,18 @@ printf 'TDXR not a recording at all' >"$work/game/replays/match-20261101-100000.
 touch -d '2026-11-01 10:00' "$work/game/replays/match-20261101-100000.tdxr"
 touch -d '2026-12-01 10:00' "$work/game/replays/match-20261201-100000.tdxr"
 
-# Waits until the trace holds `count` lines matching `pattern`.
+# Waits until the trace holds `count` lines matching `pattern`, for at most `limit` CPU
+# seconds of the game's own.
 wait_line() {
-  local pattern=$1 count=${2:-1} limit=${3:-60}
-  for _ in $(seq 1 $((limit * 10))); do
+  local pattern=$1 count=${2:-1} limit=${3:-60} start
+  start=$(cpu_seconds "$pid")
+  while :; do
     [ "$(grep -c -- "$pattern" "$work/trace.txt")" -ge "$count" ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for '$pattern'"
+    [ $(($(cpu_seconds "$pid") - start)) -ge "$limit" ] &&
+      fail "no '$pattern' within $limit s of the game's own time"
     sleep 0.1
   done
-  fail "no '$pattern' within $limit s"
 }
 key() {
   xdotool key --window "$window" "$1"

@@ -115,15 +115,7 @@ xdotool keyup j
 wait_phase WaitReady 1 60
 sleep 0.5
 click_view 365 376          # "exit_program"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end"
-wait "$pid"
-code=$?
-pid=""
-[ "$code" -eq 0 ] || fail "the game ended with exit code $code"
+wait_exit
 cmp -s "$work/after_setup.cfg" "$work/game/tandrix.cfg" || fail "playing the match changed tandrix.cfg"
 
 python3 "$(dirname "$0")/../support/trail_bends.py" "$work/round.bmp" 0 0 127 8 ||

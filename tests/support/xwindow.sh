@@ -2,8 +2,8 @@
 # after setting `name` (the script's name for messages) and `xvfb_base` (the first display
 # number it may take; each script has its own range, so scripts that start together never
 # race for one). It re-runs the script inside its own Xvfb, then gives it a work folder, a
-# cleanup that ends the game, and the helpers below. The game's trace goes to
-# $work/trace.txt and its stderr to $work/err.txt.
+# cleanup that ends the game, and the helpers below, which wait on the game's own clock.
+# The game's trace goes to $work/trace.txt and its stderr to $work/err.txt.
 : "${TANDRIX_BINARY:?set by ctest: the tandrix binary}"
 : "${TANDRIX_GAME_DATA:?set by ctest: the generated game folder}"
 export LC_ALL=C
@@ -37,15 +37,29 @@ mkdir -p "$work/game"
 ln -s "$TANDRIX_GAME_DATA/pak" "$work/game/pak"
 cp "$TANDRIX_GAME_DATA/tandrix.cfg" "$work/game/tandrix.cfg"
 
-# Waits until the trace has shown `phase` at least `count` times.
+# shellcheck source=waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
+# Waits until the trace has shown `phase` at least `count` times, for at most `limit` CPU
+# seconds of the game's own (a busy machine makes the wait longer, never a failure).
 wait_phase() {
-  local phase=$1 count=${2:-1} limit=${3:-60}
-  for _ in $(seq 1 $((limit * 10))); do
+  local phase=$1 count=${2:-1} limit=${3:-60} start
+  start=$(cpu_seconds "$pid")
+  while :; do
     [ "$(grep -c "phase=$phase\$" "$work/trace.txt")" -ge "$count" ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $phase"
+    [ $(($(cpu_seconds "$pid") - start)) -ge "$limit" ] &&
+      fail "no $phase within $limit s of the game's own time"
     sleep 0.1
   done
-  fail "no $phase within $limit s"
+}
+# Waits until the game has ended, for at most `limit` CPU seconds of its own, and fails
+# unless it ended cleanly.
+wait_exit() {
+  until_ended "$pid" "${1:-30}" || fail "the game did not end"
+  wait "$pid"
+  local code=$?
+  pid=""
+  [ "$code" -eq 0 ] || fail "the game ended with exit code $code"
 }
 window=""
 find_window() {
