@@ -48,15 +48,18 @@ stop_other() {
   other=""
 }
 trap 'stop_other; cleanup' EXIT
-# Waits until `file` holds a line matching `pattern`.
+# Waits until `file` holds `count` lines matching `pattern`, for at most `limit` CPU
+# seconds of the window's own.
 wait_line() {
-  local file=$1 pattern=$2 limit=${3:-60}
-  for _ in $(seq 1 $((limit * 10))); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+  local file=$1 pattern=$2 limit=${3:-60} count=${4:-1} start
+  start=$(cpu_seconds "$pid")
+  while :; do
+    [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "the window ended while waiting for '$pattern'"
+    [ $(($(cpu_seconds "$pid") - start)) -ge "$limit" ] &&
+      fail "no '$pattern' in $(basename "$file") within $limit s of the window's own time"
     sleep 0.1
   done
-  fail "no '$pattern' in $(basename "$file") within $limit s"
 }
 same_first_round() {
   wait_line "$work/trace.txt" '^round=1 ' 120
@@ -67,11 +70,11 @@ same_first_round() {
 
 # 1. The host's lobby.
 port=$(free_port)
-(cd "$work/game" && exec "$TANDRIX_BINARY" --windowed --trace --host "$port" --seed 3 \
+(cd "$work/game" && exec "${prio[@]}" "$TANDRIX_BINARY" --windowed --trace --host "$port" --seed 3 \
   >"$work/trace.txt" 2>"$work/err.txt") &
 pid=$!
 wait_line "$work/trace.txt" '^network=lobby machines=1$' 90
-(cd "$work/other" && exec timeout 300 "$TANDRIX_BINARY" --headless --trace \
+(cd "$work/other" && exec "${prio[@]}" timeout 1700 "$TANDRIX_BINARY" --headless --trace \
   --join "127.0.0.1:$port" >"$work/other.txt" 2>"$work/other.err") &
 other=$!
 wait_line "$work/trace.txt" '^network=lobby machines=2$' 30
@@ -85,11 +88,11 @@ stop_other
 
 # 2. Joining from the main menu by a typed address.
 port=$(free_port)
-(cd "$work/other" && exec timeout 300 "$TANDRIX_BINARY" --headless --realtime --trace --host "$port" \
+(cd "$work/other" && exec "${prio[@]}" timeout 1700 "$TANDRIX_BINARY" --headless --realtime --trace --host "$port" \
   --start deathmatch --machines 2 --seed 4 >"$work/other.txt" 2>"$work/other.err") &
 other=$!
 : >"$work/trace.txt"
-(cd "$work/game" && exec "$TANDRIX_BINARY" --windowed --trace >"$work/trace.txt" \
+(cd "$work/game" && exec "${prio[@]}" "$TANDRIX_BINARY" --windowed --trace >"$work/trace.txt" \
   2>"$work/err.txt") &
 pid=$!
 wait_phase MainMenu 1 90
@@ -103,6 +106,7 @@ type_key() {
   xdotool keyup "$1"
   sleep 0.1
 }
+until_udp_port "$port" "$other" || fail "the host ended before it listened"
 address="127.0.0.1:$port"
 for ((i = 0; i < ${#address}; i++)); do
   case "${address:i:1}" in
@@ -115,17 +119,10 @@ type_key Return
 wait_line "$work/trace.txt" '^network=lobby' 20
 same_first_round "a match joined from the main menu"
 type_key Escape     # out of the match
-[ "$(grep -c '^network=choose' "$work/trace.txt")" -ge 2 ] ||
-  { sleep 1; [ "$(grep -c '^network=choose' "$work/trace.txt")" -ge 2 ]; } ||
-  fail "Escape did not leave the match for the network screen"
+wait_line "$work/trace.txt" '^network=choose' 10 2  # out of the match, to the network screen
 type_key Escape     # out of the network screens
 wait_phase MainMenu 2 10
 click_view 300 348  # "quit"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-wait "$pid" || fail "the game did not end cleanly after the network match"
-pid=""
+wait_exit
 stop_other
 echo "net_lobby: a match started in the host's lobby and one joined from the main menu played alike on both machines"

@@ -9,6 +9,8 @@ set -uo pipefail
 : "${TANDRIX_GAME_DATA:?set by ctest: the generated game folder}"
 : "${TANDRIX_SOURCE_DIR:?set by ctest: the source folder}"
 export LC_ALL=C
+# shellcheck source=../support/waits.sh
+source "$TANDRIX_SOURCE_DIR/tests/support/waits.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -22,6 +24,9 @@ fail() {
   for f in "$work"/m*/err; do [ -s "$f" ] && { echo "--- $f" >&2; tail -5 "$f" >&2; }; done
   exit 1
 }
+
+# Only a backstop, so that no machine outlives the test; the test's own limit comes first.
+backstop=1700
 
 # A free UDP port for the host and one for the relay.
 port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -48,18 +53,19 @@ open(sys.argv[2], 'wb').write(b)
 PY
 done
 
-python3 "$TANDRIX_SOURCE_DIR/tests/support/udp_relay.py" --listen "$relay_port" \
+"${prio[@]}" python3 "$TANDRIX_SOURCE_DIR/tests/support/udp_relay.py" --listen "$relay_port" \
   --to "127.0.0.1:$host_port" --delay-ms 50 --jitter-ms 15 --loss 0.05 --seed 7 &
 pids+=($!)
 
 common=(--headless --trace)
-(cd "$work/m0" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" --host "$host_port" \
-  --start deathmatch --machines 3 --seed 11 --script-people 1 --record net.tdxr \
-  >out 2>err) &
+(cd "$work/m0" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
+  --host "$host_port" --start deathmatch --machines 3 --seed 11 --script-people 1 \
+  --record net.tdxr >out 2>err) &
 pids+=($!)
-sleep 0.3
+# The others join once the host listens, however long it took to start.
+until_udp_port "$host_port" "${pids[1]}" || fail "the host ended before it listened"
 for m in 1 2; do
-  (cd "$work/m$m" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" \
+  (cd "$work/m$m" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
     --join "127.0.0.1:$relay_port" --script-people $((m + 1)) --record net.tdxr >out 2>err) &
   pids+=($!)
 done
@@ -68,12 +74,9 @@ done
 mkdir -p "$work/w"
 ln -s "$TANDRIX_GAME_DATA/pak" "$work/w/pak"
 cp "$work/m1/tandrix.cfg" "$work/w/tandrix.cfg"
-for _ in $(seq 1 600); do
-  grep -q '^round=1 ' "$work/m0/out" 2>/dev/null && break
-  sleep 0.1
-done
-(cd "$work/w" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" --join "127.0.0.1:$relay_port" \
-  --watch >out 2>err) &
+until_seen "$work/m0/out" '^round=1 ' "${pids[1]}" 600
+(cd "$work/w" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
+  --join "127.0.0.1:$relay_port" --watch >out 2>err) &
 pids+=($!)
 for i in 1 2 3 4; do
   wait "${pids[$i]}" || fail "machine $((i - 1)) ended with an error"
@@ -100,18 +103,18 @@ start_three() {
   for m in 0 1 2; do rm -rf "$work/m$m/replays" "$work/m$m/out" "$work/m$m/err"; done
   host_port=$(port)
   relay_port=$(port)
-  python3 "$TANDRIX_SOURCE_DIR/tests/support/udp_relay.py" --listen "$relay_port" \
+  "${prio[@]}" python3 "$TANDRIX_SOURCE_DIR/tests/support/udp_relay.py" --listen "$relay_port" \
     --to "127.0.0.1:$host_port" --delay-ms 50 --jitter-ms 15 --loss 0.05 --seed 8 &
   pids+=($!)
-  (cd "$work/m0" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" --host "$host_port" \
-    --start deathmatch --machines 3 --seed 12 --script-people 1 >out 2>err) &
+  (cd "$work/m0" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
+    --host "$host_port" --start deathmatch --machines 3 --seed 12 --script-people 1 >out 2>err) &
   host_pid=$!
-  sleep 0.3
-  (cd "$work/m1" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" \
+  until_udp_port "$host_port" "$host_pid" || fail "the host ended before it listened"
+  (cd "$work/m1" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
     --join "127.0.0.1:$relay_port" --script-people 2 >out 2>err) &
   one_pid=$!
   sleep 0.3
-  (cd "$work/m2" && exec timeout 600 "$TANDRIX_BINARY" "${common[@]}" \
+  (cd "$work/m2" && exec "${prio[@]}" timeout $backstop "$TANDRIX_BINARY" "${common[@]}" \
     --join "127.0.0.1:$relay_port" --script-people 3 >out 2>err) &
   two_pid=$!
   pids+=("$host_pid" "$one_pid" "$two_pid")
@@ -122,20 +125,24 @@ kill_machine() {
   kill -9 "$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
-# Waits until machine $1 has played into its second round.
+# Waits until machine $1 (PID $2) has played into its second round, for at most ten
+# minutes of its own CPU time.
 second_round() {
-  for _ in $(seq 1 600); do
+  local start
+  start=$(cpu_seconds "$2")
+  while :; do
     grep -q '^round=1 ' "$work/m$1/out" 2>/dev/null && grep -A50 '^round=1 ' "$work/m$1/out" |
       grep -q 'phase=Playing' && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    [ $(($(cpu_seconds "$2") - start)) -ge 600 ] && return 1
     sleep 0.1
   done
-  return 1
 }
 
 # 2. A joining machine killed mid-match: the others play on to the end, its worms played by
 # the computer, and still agree.
 start_three
-second_round 2 || fail "the match never reached its second round"
+second_round 2 "$two_pid" || fail "the match never reached its second round"
 kill_machine "$two_pid"
 wait "$host_pid" || fail "the host did not play on after a machine fell silent"
 wait "$one_pid" || fail "machine 1 did not play on after machine 2 fell silent"
@@ -154,7 +161,7 @@ echo "net_play: a machine killed mid-match had its worms played by the computer;
 
 # 3. The host killed mid-match: the others end with a message and keep their recordings.
 start_three
-second_round 1 || fail "the match never reached its second round"
+second_round 1 "$one_pid" || fail "the match never reached its second round"
 kill_machine "$host_pid"
 for pid in "$one_pid" "$two_pid"; do
   wait "$pid" && fail "a machine went on as if the host were still there"

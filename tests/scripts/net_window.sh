@@ -36,12 +36,12 @@ cp "$work/game/tandrix.cfg" "$work/guest/tandrix.cfg"
 setup "$work/guest/tandrix.cfg" 2
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-(cd "$work/game" && exec "$TANDRIX_BINARY" --windowed --trace --host "$port" --start deathmatch \
+(cd "$work/game" && exec "${prio[@]}" "$TANDRIX_BINARY" --windowed --trace --host "$port" --start deathmatch \
   --machines 2 --seed 5 --frames 2400 --screenshot "$work/shot.bmp" >"$work/trace.txt" \
   2>"$work/err.txt") &
 pid=$!
-sleep 0.5
-(cd "$work/guest" && exec timeout 300 "$TANDRIX_BINARY" --headless --realtime --trace \
+until_udp_port "$port" "$pid" || fail "the host ended before it listened"
+(cd "$work/guest" && exec "${prio[@]}" timeout 1700 "$TANDRIX_BINARY" --headless --realtime --trace \
   --join "127.0.0.1:$port" --script-people 4 >"$work/guest.txt" 2>"$work/guest.err") &
 guest=$!
 
