@@ -48,9 +48,10 @@ struct Side {
 };
 
 // Services every side in turn until `done` holds; false when `limitMs` passed first (a
-// safety net against hanging, not a measure of speed).
+// safety net against hanging, not a measure of speed: generous, as a busy machine may hold
+// the test back for seconds).
 bool Pump(std::initializer_list<Side*> sides, const std::function<bool()>& done,
-          int limitMs = 3000) {
+          int limitMs = 60000) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMs);
   while (!done()) {
     if (Clock::now() > end) return false;

@@ -54,9 +54,10 @@ uint16_t OpenHost(NetSession& host) {
   return 0;
 }
 
-// Polls every session until `done` holds; false after `limitMs` (a net against hanging).
+// Polls every session until `done` holds; false after `limitMs` (a net against hanging,
+// generous, as a busy machine may hold the test back for seconds).
 bool Until(std::initializer_list<NetSession*> sessions, const std::function<bool()>& done,
-           int limitMs = 5000) {
+           int limitMs = 60000) {
   const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
   while (!done()) {
     if (Clock::now() > end) return false;
