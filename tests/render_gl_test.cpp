@@ -818,13 +818,16 @@ TEST_F(GlRenderWindow, PadPluggedInWhileOpenReadsWithTheKeys) {
   ASSERT_TRUE(Xdotool("mousemove 640 360"));
   ASSERT_TRUE(PumpUntil([&] { return !events_.empty(); }));
   Pump(10);
-  if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real pad is plugged in";
+  // Pads plugged in for real took the first numbers when the window opened: the virtual
+  // one takes the next.
+  const int number = SDL_NumJoysticks();
+  ASSERT_LT(number, kPadCount) << "every pad number is taken by a pad plugged in for real";
   const int device = SDL_JoystickAttachVirtual(
       SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-  ASSERT_EQ(device, 0) << SDL_GetError();
+  ASSERT_EQ(device, number) << SDL_GetError();
   SDL_Joystick* pad = SDL_JoystickOpen(device);
   ASSERT_NE(pad, nullptr) << SDL_GetError();
-  const size_t a = PadKeyCode(0, kPadA);
+  const size_t a = PadKeyCode(number, kPadA);
   std::array<uint8_t, 256> keys{};
   auto read = [&] {
     platform_->ReadKeys(keys);
