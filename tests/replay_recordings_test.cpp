@@ -111,7 +111,7 @@ std::set<int> KindsThatUsedTheirAbility(const std::string& name, std::string& er
 bool HaveGameData() { return fs::exists(std::string(TANDRIX_GAME_DATA) + "/pak/gfx.pak"); }
 
 TEST(Recordings, PeopleFiringUseEveryKindsAbility) {
-  if (!HaveGameData()) GTEST_SKIP() << "no game folder at " << TANDRIX_GAME_DATA;
+  ASSERT_TRUE(HaveGameData()) << "no game folder at " << TANDRIX_GAME_DATA;
   std::set<int> used;
   for (const char* name : {"abilities_1_to_12", "abilities_9_to_20"}) {
     std::string error;
@@ -123,7 +123,7 @@ TEST(Recordings, PeopleFiringUseEveryKindsAbility) {
 }
 
 TEST(Recordings, ComputerPlayersOfEveryKindReplay) {
-  if (!HaveGameData()) GTEST_SKIP() << "no game folder at " << TANDRIX_GAME_DATA;
+  ASSERT_TRUE(HaveGameData()) << "no game folder at " << TANDRIX_GAME_DATA;
   std::set<int> kinds;
   int scored = 0;
   for (const char* name : {"computers_1_to_12", "computers_9_to_20", "people_and_computers"}) {
@@ -142,7 +142,7 @@ TEST(Recordings, ComputerPlayersOfEveryKindReplay) {
 }
 
 TEST(Recordings, EveryBonusIsTakenAndItsObjectsAct) {
-  if (!HaveGameData()) GTEST_SKIP() << "no game folder at " << TANDRIX_GAME_DATA;
+  ASSERT_TRUE(HaveGameData()) << "no game folder at " << TANDRIX_GAME_DATA;
   std::array<int, kBonusKindCount> taken{};
   bool fireBalls = false, diggers = false, walls = false, bombs = false;
   std::string error = PlayBoth("bonuses", [&](const Game& g) {
@@ -162,7 +162,7 @@ TEST(Recordings, EveryBonusIsTakenAndItsObjectsAct) {
 }
 
 TEST(Recordings, OlderRecordingsWrittenAnewAsMatchesReplayToTheSameDigests) {
-  if (!HaveGameData()) GTEST_SKIP() << "no game folder at " << TANDRIX_GAME_DATA;
+  ASSERT_TRUE(HaveGameData()) << "no game folder at " << TANDRIX_GAME_DATA;
   const fs::path out = fs::temp_directory_path() / ("tdx_converted_" + std::to_string(::getpid()));
   for (const char* name : {"people_and_computers", "abilities_9_to_20", "computers_1_to_12"}) {
     std::vector<ScoredRound> first, second;
