@@ -62,7 +62,7 @@ void BM_BeforeRender(benchmark::State& state) {
   g.phase = GamePhase::Playing;
   g.settings.game.positions = 1;
   g.settings.game.backgroundEffect = 1;
-  RandomiseBackground(g);
+  RandomiseBackground(g.BackgroundLines, g.lookRng);
   for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).alive = 1;
   auto fill = static_cast<Fill>(state.range(0));
   for (int y = 0; y < kArenaHeight; ++y) {
@@ -75,7 +75,7 @@ void BM_BeforeRender(benchmark::State& state) {
   }
   for (auto _ : state) {
     g.Now += 1.0 / 60;
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
     benchmark::DoNotOptimize(g.beforeCanvas.Data());
   }
   static const char* const kNames[] = {"empty arena", "full arena, long runs",

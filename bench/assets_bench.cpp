@@ -151,7 +151,8 @@ void BM_LoadAssetsCatalogue(benchmark::State& state) {
   for (auto _ : state) {
     Game g;
     g.folders = GameFolderAt(dir);
-    if (!LoadAssets(g)) state.SkipWithError(g.fatalError.c_str());
+    if (!LoadAssets(g.Reading(), g.scene, g.assets, g.headless))
+      state.SkipWithError(g.fatalError.c_str());
   }
 }
 BENCHMARK(BM_LoadAssetsCatalogue)->Unit(benchmark::kMillisecond);
@@ -164,7 +165,9 @@ const bool kGameFolderRegistered = [] {
     for (auto _ : state) {
       Game g;
       g.folders = GameFolderAt(std::getenv("TANDRIX_GAME_DATA"));
-      if (!LoadAssets(g) || !LoadPreloadTable(g)) state.SkipWithError(g.fatalError.c_str());
+      if (!LoadAssets(g.Reading(), g.scene, g.assets, g.headless) ||
+          !LoadPreloadTable(g.Reading(), g.assets))
+        state.SkipWithError(g.fatalError.c_str());
     }
   })->Unit(benchmark::kMillisecond);
   return true;

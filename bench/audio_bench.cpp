@@ -21,9 +21,9 @@ struct DummyAudio {
     g.audio.SoundStreams[0] = testing::MakeMp3Tone(1.0);
     g.audio.MusicTable = {{0, "tiny.mod", 1, 1, 600}};
     g.audio.MusicStreams[0] = testing::MakeTinyMod();
-    InitAudio(g, false);
+    InitAudio(g.audio, g.Reading(), false);
   }
-  ~DummyAudio() { ShutdownAudio(g); }
+  ~DummyAudio() { ShutdownAudio(g.audio); }
   Game g;
 };
 
@@ -46,7 +46,7 @@ void BM_PlaySoundDecoded(benchmark::State& state) {
   }
   Game& g = audio.g;
   for (auto _ : state) {
-    PlaySoundByName(g, "tone.mp3", 100);
+    PlaySoundByName(g.audio, g.settings.game, "tone.mp3", 100);
     state.PauseTiming();
     g.audio.mixer->Stop(g.audio.EffectChannels[0]);  // keep channel 0 free for the next one
     state.ResumeTiming();
@@ -62,14 +62,14 @@ void BM_AudioFrameWork(benchmark::State& state) {
     return;
   }
   Game& g = audio.g;
-  for (int i = 0; i < 20; ++i) PlaySound(g, "tone.mp3", 0);
-  RequestMusic(g, "tiny.mod");
-  ServiceMusic(g);
+  for (int i = 0; i < 20; ++i) PlaySound(g.audio, g.settings.game, "tone.mp3", 0);
+  RequestMusic(g.audio, g.settings.game, "tiny.mod");
+  ServiceMusic(g.audio, g.Now);
   for (auto _ : state) {
-    std::string activity = AudioActivityText(g);
+    std::string activity = AudioActivityText(g.audio);
     benchmark::DoNotOptimize(activity);
     g.Now += 0.016;
-    ServiceMusic(g);
+    ServiceMusic(g.audio, g.Now);
   }
 }
 BENCHMARK(BM_AudioFrameWork)->Unit(benchmark::kMicrosecond);

@@ -47,7 +47,7 @@ static void BM_PlayingFrameTwelveWorms(benchmark::State& state) {
   auto frame = [&] {
     clock.BeginFrame();
     FrameStep(g, clock);
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
   };
   long long frames = 0;
   for (auto _ : state) {

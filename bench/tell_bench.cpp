@@ -32,7 +32,7 @@ void BM_LabelLayout(benchmark::State& state) {
   Game g;
   Twelve(g, static_cast<StartPositionRule>(state.range(0)));
   const LabelArea area = MatchLabelArea();
-  for (auto _ : state) benchmark::DoNotOptimize(RoundLabels(g, SlotNames{}, area));
+  for (auto _ : state) benchmark::DoNotOptimize(RoundLabels(g.Telling(), SlotNames{}, area));
 }
 BENCHMARK(BM_LabelLayout)
     ->ArgName("rule")
@@ -67,10 +67,10 @@ void BM_TellPlayingFrame(benchmark::State& state) {
     death.blame = {DeathCause::Laser, (s + 1) % 12};
     g.events.raised.push_back(death);
   }
-  TellMatchEvents(g);
+  TellMatchEvents(g.Telling());
   for (auto _ : state) {
     g.afterCanvas.Begin();
-    DrawTellings(g, g.afterCanvas);
+    DrawTellings(g.Telling(), g.afterCanvas);
     benchmark::DoNotOptimize(g.afterCanvas.Data());
   }
 }

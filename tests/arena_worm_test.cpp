@@ -77,7 +77,7 @@ TEST_F(WormTest, StartUpGivesEveryWormItsSlotAndColours) {
 }
 
 TEST_F(WormTest, TheViewMakesEveryWormsSpritesAndFiresInDrawingOrder) {
-  BuildMatchView(g);
+  BuildMatchView(g.view, g.scene, g, g.lookRng);
   ASSERT_EQ(g.scene.Sprites().size(), 13u * 82u);
   ASSERT_EQ(g.scene.Fires().size(), 26u);
   const auto& sprites = g.scene.Sprites();
@@ -111,7 +111,7 @@ TEST_F(WormTest, TheViewMakesEveryWormsSpritesAndFiresInDrawingOrder) {
 }
 
 TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
-  BuildMatchView(g);
+  BuildMatchView(g.view, g.scene, g, g.lookRng);
   TCerv& w = g.Worm(3);
   w.fireballLook.SetMaterial(LibGlmlshots, "shot");
   w.fireballLook.x = 120.5f;
@@ -120,7 +120,7 @@ TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
   w.fireballLook.visible = true;
   w.infernalOn = 1;
   w.infernalCarrier[1].x = 40;
-  ShowMatch(g);
+  ShowMatch(g.view, g.scene, g, g.lookRng);
   const WormSprites& ws = g.view.worms[3];
   EXPECT_FLOAT_EQ(ws.fireball->x, 120.5f);
   EXPECT_FLOAT_EQ(ws.fireball->y, 99);
@@ -135,7 +135,7 @@ TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
   w.fireballLook.visible = false;
   w.fireballLook.SetMaterialName("rip");
   w.infernalOn = 0;
-  ShowMatch(g);
+  ShowMatch(g.view, g.scene, g, g.lookRng);
   EXPECT_FALSE(ws.fireball->visible);
   EXPECT_EQ(ws.fireball->MaterialName(), "rip");
   EXPECT_TRUE(ws.fires[0]->disabled);

@@ -57,7 +57,8 @@ class Catalogue : public ::testing::Test {
     before_ = new std::vector<std::string>(dir_->Listing());
     game_ = new Game;
     game_->folders = GameFolderAt(dir_->Path());
-    loaded_ = LoadAssets(*game_) && LoadPreloadTable(*game_);
+    loaded_ = LoadAssets(game_->Reading(), game_->scene, game_->assets, game_->headless) &&
+              LoadPreloadTable(game_->Reading(), game_->assets);
   }
   static void TearDownTestSuite() {
     delete game_;
@@ -267,7 +268,7 @@ TEST(CatalogueFailures, StartUpStopsNamingTheArchiveAndMember) {
     dir.Pack("items.pak", files.items);
     Game g;
     g.folders = GameFolderAt(dir.Path());
-    EXPECT_FALSE(LoadAssets(g));
+    EXPECT_FALSE(LoadAssets(g.Reading(), g.scene, g.assets, g.headless));
     for (const std::string& text : c.mentions) {
       EXPECT_NE(g.fatalError.find(text), std::string::npos) << g.fatalError;
     }
@@ -279,7 +280,7 @@ TEST(CatalogueFailures, MissingPreloadTableStopsStartUp) {
   dir.Pack("dat.pak", {Member("menu_items.dat", "")});
   Game g;
   g.folders = GameFolderAt(dir.Path());
-  EXPECT_FALSE(LoadPreloadTable(g));
+  EXPECT_FALSE(LoadPreloadTable(g.Reading(), g.assets));
   EXPECT_NE(g.fatalError.find("pak/dat.pak: member preload.dat"), std::string::npos)
       << g.fatalError;
 }
@@ -290,7 +291,7 @@ TEST(CatalogueTables, EmptyTablesSkipLoading) {
   Game g;
   g.folders = GameFolderAt(dir.Path());
   g.assets.PreloadIndex = 7;
-  ASSERT_TRUE(LoadPreloadTable(g)) << g.fatalError;
+  ASSERT_TRUE(LoadPreloadTable(g.Reading(), g.assets)) << g.fatalError;
   EXPECT_EQ(g.assets.PreloadLast, -1);
   EXPECT_EQ(g.assets.PreloadIndex, 0);
 }
@@ -373,7 +374,7 @@ TEST(CatalogueTables, ExtraEntriesAreIgnoredNotWrittenPastTheTable) {
   g.folders = GameFolderAt(dir.Path());
   g.assets.MenuItemTable = items;
   g.assets.LoadedItems = items.size();
-  ASSERT_TRUE(LoadPreloadTable(g)) << g.fatalError;
+  ASSERT_TRUE(LoadPreloadTable(g.Reading(), g.assets)) << g.fatalError;
   ASSERT_EQ(g.assets.PreloadTable.size(), kPreloadCapacity);
   EXPECT_EQ(g.assets.PreloadLast, 4095);
   EXPECT_EQ(g.assets.PreloadTable[4089].material, "m4089");
@@ -400,8 +401,8 @@ TEST(CatalogueGameData, TheGeneratedGameFolderLoads) {
       << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(dir);
-  ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
-  ASSERT_TRUE(LoadPreloadTable(g)) << g.fatalError;
+  ASSERT_TRUE(LoadAssets(g.Reading(), g.scene, g.assets, g.headless)) << g.fatalError;
+  ASSERT_TRUE(LoadPreloadTable(g.Reading(), g.assets)) << g.fatalError;
   EXPECT_EQ(g.scene.Library(LibGlmlshots).Count(), 128);
   EXPECT_EQ(g.scene.Library(LibGLMLMyst).Count(), 77);
   const MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);

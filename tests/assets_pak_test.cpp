@@ -204,7 +204,7 @@ TEST(ItemsPak, EveryMemberBecomesAMenuMaterialInArchiveOrder) {
   Game g;
   g.folders = GameFolderAt(dir.Path());
   const auto before = dir.Listing();
-  LoadItemsPak(g);
+  LoadItemsPak(g.Reading(), g.scene, g.assets, g.headless);
   EXPECT_TRUE(g.fatalError.empty()) << g.fatalError;
   const MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);
   ASSERT_EQ(menu.Count(), 5);
@@ -224,7 +224,7 @@ TEST(ItemsPak, WithoutAnEmptyMemberTheIndexStaysUnset) {
   dir.Pack("items.pak", {Member("play_mi.bmp", SolidBmp(1))});
   Game g;
   g.folders = GameFolderAt(dir.Path());
-  LoadItemsPak(g);
+  LoadItemsPak(g.Reading(), g.scene, g.assets, g.headless);
   EXPECT_EQ(g.assets.EmptyItemIndex, -1);
 }
 
@@ -252,7 +252,7 @@ TEST(ItemsPak, AMissingDamagedOrEmptyArchiveStopsStartUpNamingIt) {
     c.make(dir);
     Game g;
     g.folders = GameFolderAt(dir.Path());
-    EXPECT_FALSE(LoadItemsPak(g)) << c.what;
+    EXPECT_FALSE(LoadItemsPak(g.Reading(), g.scene, g.assets, g.headless)) << c.what;
     // The message begins with the archive's path, wherever the archives are.
     EXPECT_EQ(g.fatalError.rfind(dir.Path() + "/pak/items.pak", 0), 0u)
         << c.what << ": " << g.fatalError;
@@ -266,7 +266,7 @@ TEST(ItemsPak, AMemberNameInAMessageIsCutShort) {
   dir.Pack("items.pak", {Member(longName, "not a picture")});
   Game g;
   g.folders = GameFolderAt(dir.Path());
-  EXPECT_FALSE(LoadItemsPak(g));
+  EXPECT_FALSE(LoadItemsPak(g.Reading(), g.scene, g.assets, g.headless));
   EXPECT_NE(g.fatalError.find(std::string(60, 'w') + "..."), std::string::npos) << g.fatalError;
   EXPECT_LT(g.fatalError.size(), 200u);
 }
@@ -277,7 +277,7 @@ TEST(ItemsPak, APictureThatCannotBeReadStopsStartUp) {
                          Member("quit_mi.bmp", SolidBmp(2))});
   Game g;
   g.folders = GameFolderAt(dir.Path());
-  LoadItemsPak(g);
+  LoadItemsPak(g.Reading(), g.scene, g.assets, g.headless);
   EXPECT_NE(g.fatalError.find("pak/items.pak"), std::string::npos) << g.fatalError;
   EXPECT_NE(g.fatalError.find("oops_mi.bmp"), std::string::npos) << g.fatalError;
   EXPECT_EQ(g.scene.Library(LibGLMLmenu).Count(), 1);

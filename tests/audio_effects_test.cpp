@@ -29,7 +29,7 @@ class AudioEffects : public ::testing::Test {
     g.settings.game.speech = 1;
     auto fake = std::make_unique<FakeMixer>(&g.Now);
     mixer = fake.get();
-    StartAudio(g, std::move(fake));
+    StartAudio(g.audio, std::move(fake));
     ASSERT_TRUE(g.audio.AudioAvailable);
   }
 
@@ -63,14 +63,15 @@ TEST_F(AudioEffects, PanFollowsArenaXAndTheStereoSwap) {
   for (const Case& c : cases) {
     g.settings.game.rightLeft = c.swap ? 1 : 0;
     g.Now += 10;  // the previous sound has ended
-    PlaySoundByName(g, "death.mp3", c.x);
+    PlaySoundByName(g.audio, g.settings.game, "death.mp3", c.x);
     ASSERT_FALSE(Plays().empty());
     EXPECT_EQ(Plays().back().pan, c.pan) << "x=" << c.x << " swap=" << c.swap;
     EXPECT_EQ(Plays().back().volume, 100);
   }
   size_t before = Plays().size();
   g.Now += 10;
-  PlaySoundByName(g, "death.mp3", std::nan(""));  // never undefined, just centred
+  PlaySoundByName(g.audio, g.settings.game, "death.mp3",
+                  std::nan(""));  // never undefined, just centred
   ASSERT_EQ(Plays().size(), before + 1);
   EXPECT_EQ(Plays().back().pan, 0);
 }
@@ -78,25 +79,26 @@ TEST_F(AudioEffects, PanFollowsArenaXAndTheStereoSwap) {
 TEST_F(AudioEffects, TheTwentyFirstEffectIsDroppedAndTheLowestFreeChannelIsReused) {
   mixer->effectSeconds = 5.0;
   mixer->lengths["menuclick.mp3"] = 0.5;
-  for (int i = 0; i < 20; ++i) PlaySound(g, i == 5 ? "menuclick.mp3" : "death.mp3", 0);
+  for (int i = 0; i < 20; ++i)
+    PlaySound(g.audio, g.settings.game, i == 5 ? "menuclick.mp3" : "death.mp3", 0);
   auto plays = Plays();
   ASSERT_EQ(plays.size(), 20u);
   for (int ch = 0; ch < 20; ++ch) EXPECT_EQ(plays[ch].channel, ch);
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'P'));
-  EXPECT_EQ(FindFreeChannel(g), -1);
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'P'));
+  EXPECT_EQ(FindFreeChannel(g.audio), -1);
 
-  PlaySound(g, "death.mp3", 0);  // all 20 busy: dropped, nothing cut off
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);  // all 20 busy: dropped, nothing cut off
   EXPECT_EQ(Plays().size(), 20u);
   EXPECT_TRUE(mixer->Calls("stop").empty());
 
   g.Now += 0.6;  // the click on channel 5 has ended
-  EXPECT_EQ(AudioActivityText(g), "PPPPPNPPPPPPPPPPPPPP");
-  PlaySound(g, "death.mp3", 0);
+  EXPECT_EQ(AudioActivityText(g.audio), "PPPPPNPPPPPPPPPPPPPP");
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
   ASSERT_EQ(Plays().size(), 21u);
   EXPECT_EQ(Plays().back().channel, 5);
 
   g.Now += 10;
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
 }
 
 TEST_F(AudioEffects, SpeechPlaysWithEffectsOffAndNeverWithSpeechOff) {
@@ -111,8 +113,8 @@ TEST_F(AudioEffects, SpeechPlaysWithEffectsOffAndNeverWithSpeechOff) {
     g.settings.game.speech = static_cast<uint8_t>(c.speech);
     g.settings.game.rightLeft = 1;
     mixer->calls.clear();
-    PlaySound(g, "menuclick.mp3", 0);
-    PlaySpeech(g, "s_fight.mp3");
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySpeech(g.audio, g.settings.game, "s_fight.mp3");
     auto plays = Plays();
     bool click = false, fight = false;
     for (const auto& p : plays) {
@@ -126,40 +128,40 @@ TEST_F(AudioEffects, SpeechPlaysWithEffectsOffAndNeverWithSpeechOff) {
 }
 
 TEST_F(AudioEffects, UnknownMissingAndDamagedSoundsPlayNothingAndKeepTheChannelFree) {
-  PlaySound(g, "nosuch.mp3", 0);
-  PlaySound(g, "Death.mp3", 0);  // names match exactly
-  PlaySound(g, "missing.mp3", 0);
-  PlaySound(g, "broken.mp3", 0);
-  PlaySound(g, "broken.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "nosuch.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "Death.mp3", 0);  // names match exactly
+  PlaySound(g.audio, g.settings.game, "missing.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "broken.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "broken.mp3", 0);
   EXPECT_TRUE(Plays().empty());
   EXPECT_EQ(mixer->Calls("sample").size(), 1u);  // a damaged buffer is tried once
-  EXPECT_EQ(FindFreeChannel(g), 0);
-  PlaySound(g, "death.mp3", 0);
+  EXPECT_EQ(FindFreeChannel(g.audio), 0);
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
   ASSERT_EQ(Plays().size(), 1u);
   EXPECT_EQ(Plays()[0].channel, 0);
 }
 
 TEST_F(AudioEffects, ABufferPlaysOnSeveralChannelsAtOnceAndDecodesOnce) {
-  PlaySound(g, "death.mp3", 0);
-  PlaySound(g, "death.mp3", 0);
-  PlaySound(g, "death.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
   EXPECT_EQ(Plays().size(), 3u);
   EXPECT_EQ(mixer->Calls("sample").size(), 1u);
-  EXPECT_EQ(AudioActivityText(g), "PPPNNNNNNNNNNNNNNNNN");
+  EXPECT_EQ(AudioActivityText(g.audio), "PPPNNNNNNNNNNNNNNNNN");
 }
 
 // A network match stepped again may no longer make a sound it already started: that one
 // sound stops, the others of its name and every other sound play on.
 TEST_F(AudioEffects, StoppingAnEffectByNameStopsOneOfItsPlays) {
-  PlaySound(g, "death.mp3", 0);
-  PlaySound(g, "menuclick.mp3", 0);
-  PlaySound(g, "death.mp3", 0);
-  StopEffect(g, "death.mp3");
-  EXPECT_EQ(AudioActivityText(g), "NPPNNNNNNNNNNNNNNNNN");
-  StopEffect(g, "s_fight.mp3");  // not playing: nothing happens
-  StopEffect(g, "death.mp3");
-  StopEffect(g, "death.mp3");
-  EXPECT_EQ(AudioActivityText(g), "NPNNNNNNNNNNNNNNNNNN");
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  StopEffect(g.audio, "death.mp3");
+  EXPECT_EQ(AudioActivityText(g.audio), "NPPNNNNNNNNNNNNNNNNN");
+  StopEffect(g.audio, "s_fight.mp3");  // not playing: nothing happens
+  StopEffect(g.audio, "death.mp3");
+  StopEffect(g.audio, "death.mp3");
+  EXPECT_EQ(AudioActivityText(g.audio), "NPNNNNNNNNNNNNNNNNNN");
 }
 
 TEST(AudioStart, AWrongLayerVersionOrNoDeviceMakesTheGameSilent) {
@@ -179,14 +181,14 @@ TEST(AudioStart, AWrongLayerVersionOrNoDeviceMakesTheGameSilent) {
     fake->version = c.version;
     fake->deviceAvailable = c.device;
     FakeMixer* mixer = fake.get();
-    StartAudio(g, std::move(fake));
+    StartAudio(g.audio, std::move(fake));
     EXPECT_FALSE(g.audio.AudioAvailable);
     EXPECT_EQ(mixer->Calls("open").size(), 1u);  // the output is tried in any case
-    PlaySound(g, "death.mp3", 0);
-    PlaySpeech(g, "death.mp3");
-    RequestMusic(g, "menu_theme.xm");
+    PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+    PlaySpeech(g.audio, g.settings.game, "death.mp3");
+    RequestMusic(g.audio, g.settings.game, "menu_theme.xm");
     g.Now = 1;
-    ServiceMusic(g);
+    ServiceMusic(g.audio, g.Now);
     EXPECT_TRUE(mixer->Calls("play").empty());
     EXPECT_TRUE(mixer->Calls("module").empty());
   }
@@ -195,29 +197,29 @@ TEST(AudioStart, AWrongLayerVersionOrNoDeviceMakesTheGameSilent) {
 TEST(AudioStart, AGameThatNeverStartedAudioIsSilentAndSafe) {
   Game g;
   g.settings.game.sounds = g.settings.game.music = 1;
-  PlaySoundByName(g, "death.mp3", 10);
-  RequestRandomMusic(g);
-  ServiceMusic(g);
-  FadeMusicOut(g, 1000);
-  StopMusic(g);
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
-  EXPECT_FALSE(MusicChannelActive(g));
-  EXPECT_FALSE(ChannelActive(g, 99));
-  ShutdownAudio(g);
+  PlaySoundByName(g.audio, g.settings.game, "death.mp3", 10);
+  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+  ServiceMusic(g.audio, g.Now);
+  FadeMusicOut(g.audio, 1000);
+  StopMusic(g.audio);
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
+  EXPECT_FALSE(MusicChannelActive(g.audio));
+  EXPECT_FALSE(ChannelActive(g.audio, 99));
+  ShutdownAudio(g.audio);
 }
 
 TEST_F(AudioEffects, ShutDownStopsAndFreesEachEffectChannelThenTheMusic) {
   g.settings.game.music = 1;
   g.audio.MusicTable.push_back({0, "menu_theme.xm", 1, 1, 60});
   g.audio.MusicStreams[0] = Bytes("menu_theme.xm");
-  PlaySound(g, "death.mp3", 0);
-  PlaySound(g, "menuclick.mp3", 0);
-  RequestMusic(g, "menu_theme.xm");
-  ServiceMusic(g);
-  ASSERT_TRUE(MusicChannelActive(g));
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+  RequestMusic(g.audio, g.settings.game, "menu_theme.xm");
+  ServiceMusic(g.audio, g.Now);
+  ASSERT_TRUE(MusicChannelActive(g.audio));
   mixer->calls.clear();
 
-  ShutdownAudio(g);
+  ShutdownAudio(g.audio);
   const auto& calls = mixer->calls;
   ASSERT_EQ(calls.size(), 20u * 2 + 2 + 1);
   for (int ch = 0; ch < 20; ++ch) {
@@ -232,9 +234,9 @@ TEST_F(AudioEffects, ShutDownStopsAndFreesEachEffectChannelThenTheMusic) {
   EXPECT_EQ(calls[40].name, "menu_theme.xm");
   EXPECT_EQ(calls[41].op, "free");
   EXPECT_EQ(calls[42].op, "close");
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
-  EXPECT_FALSE(MusicChannelActive(g));
-  PlaySound(g, "death.mp3", 0);  // after shut-down nothing plays
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
+  EXPECT_FALSE(MusicChannelActive(g.audio));
+  PlaySound(g.audio, g.settings.game, "death.mp3", 0);  // after shut-down nothing plays
   EXPECT_TRUE(mixer->Calls("play").empty());
 }
 

@@ -31,7 +31,7 @@ class MusicService : public ::testing::Test {
     g.settings.game.music = 1;
     auto fake = std::make_unique<FakeMixer>(&g.Now);
     mixer = fake.get();
-    StartAudio(g, std::move(fake));
+    StartAudio(g.audio, std::move(fake));
     ASSERT_TRUE(g.audio.AudioAvailable);
     g.Now = 100.0;
   }
@@ -44,7 +44,7 @@ class MusicService : public ::testing::Test {
   // One frame of the frame loop, as far as music goes.
   void Frame() {
     g.Now += kFrame;
-    ServiceMusic(g);
+    ServiceMusic(g.audio, g.Now);
   }
   void RunFor(double seconds) {
     double end = g.Now + seconds;
@@ -71,13 +71,13 @@ class MusicService : public ::testing::Test {
 };
 
 TEST_F(MusicService, FadesInPlaysItsTimeThenFadesOutAndStops) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   EXPECT_TRUE(mixer->Calls("play_module").empty());  // nothing happens before the service runs
   Frame();
   double start = g.Now;
   ASSERT_EQ(Started(), std::vector<std::string>{kMenuModule});
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
-  EXPECT_TRUE(MusicChannelActive(g));
+  EXPECT_TRUE(MusicChannelActive(g.audio));
   auto volumes = mixer->Calls("volume");
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_EQ(volumes[0].volume, 0);  // silent at the first sample, then the slide
@@ -98,20 +98,20 @@ TEST_F(MusicService, FadesInPlaysItsTimeThenFadesOutAndStops) {
   ASSERT_EQ(slides.size(), 2u);
   EXPECT_EQ(slides[1].volume, 0);
   EXPECT_EQ(slides[1].milliseconds, 3000);
-  EXPECT_TRUE(MusicChannelActive(g));
+  EXPECT_TRUE(MusicChannelActive(g.audio));
 
   double stop = RunUntil([&] { return !mixer->Calls("stop").empty(); });
   EXPECT_GT(stop, fadeStart + 3.0);
   EXPECT_LE(stop, fadeStart + 3.0 + kFrame + 1e-9);
-  EXPECT_FALSE(MusicChannelActive(g));
+  EXPECT_FALSE(MusicChannelActive(g.audio));
   RunFor(5.0);  // nothing asked for: silence, no restart
   EXPECT_EQ(Started().size(), 1u);
 }
 
 TEST_F(MusicService, ARequestWhilePlayingSwitchesWithAOneSecondFade) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(4.0);
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   Frame();
   double requested = g.Now;
   EXPECT_EQ(g.audio.MusicState, MusicSwitching);
@@ -133,25 +133,25 @@ TEST_F(MusicService, ARequestWhilePlayingSwitchesWithAOneSecondFade) {
 }
 
 TEST_F(MusicService, TwoRequestsInOneFrameTheLaterWins) {
-  RequestMusic(g, kMenuModule);
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started(), std::vector<std::string>{kWinnerModule});
 
   RunFor(2.0);
-  RequestMusic(g, kWinnerModule);
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(2.0);
   EXPECT_EQ(Started(), (std::vector<std::string>{kWinnerModule, kMenuModule}));
 }
 
 TEST_F(MusicService, ARequestDuringAFadeOutWaitsForItsEnd) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   Frame();
   RunUntil([&] { return g.audio.MusicState == MusicFadingOut; });
   double fadeStart = g.Now;
   RunFor(1.0);
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(g.audio.MusicState, MusicFadingOut);  // no one-second switch on top
   EXPECT_EQ(mixer->Calls("slide").size(), 2u);
@@ -162,9 +162,9 @@ TEST_F(MusicService, ARequestDuringAFadeOutWaitsForItsEnd) {
 }
 
 TEST_F(MusicService, AskingForThePlayingModuleStartsItAgain) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(3.0);
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(1.5);
   EXPECT_EQ(Started(), (std::vector<std::string>{kMenuModule, kMenuModule}));
   EXPECT_EQ(mixer->Calls("stop").size(), 1u);
@@ -172,68 +172,68 @@ TEST_F(MusicService, AskingForThePlayingModuleStartsItAgain) {
 
 TEST_F(MusicService, AModuleThatEndsByItselfLeavesSilenceUntilTheNextRequest) {
   mixer->lengths[kMenuModule] = 4.0;  // shorter than its play time
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(6.0);
-  EXPECT_FALSE(MusicChannelActive(g));
+  EXPECT_FALSE(MusicChannelActive(g.audio));
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
   EXPECT_TRUE(mixer->Calls("stop").empty());
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started().back(), kWinnerModule);
-  EXPECT_TRUE(MusicChannelActive(g));
+  EXPECT_TRUE(MusicChannelActive(g.audio));
 }
 
 TEST_F(MusicService, ModulesThatDoNotLoadStaySilentAndAreNotRetried) {
   for (const char* name : {"broken.xm", "missing.xm", "broken.xm"}) {
-    RequestMusic(g, name);
+    RequestMusic(g.audio, g.settings.game, name);
     Frame();
-    EXPECT_FALSE(MusicChannelActive(g)) << name;
+    EXPECT_FALSE(MusicChannelActive(g.audio)) << name;
     Frame();
   }
   EXPECT_TRUE(Started().empty());
   EXPECT_EQ(mixer->Calls("module").size(), 1u);  // only the damaged one was handed over, once
-  RequestMusic(g, kMenuModule);                  // the next request starts over
+  RequestMusic(g.audio, g.settings.game, kMenuModule);  // the next request starts over
   Frame();
   EXPECT_EQ(Started(), std::vector<std::string>{kMenuModule});
 }
 
 TEST_F(MusicService, FadeMusicOutSilencesButKeepsTheModulePlaying) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(3.0);
-  FadeMusicOut(g, 1000);
+  FadeMusicOut(g.audio, 1000);
   RunFor(1.2);
   EXPECT_EQ(Volume(), 0);
-  EXPECT_TRUE(MusicChannelActive(g));  // the menu asks for new music only when it has ended
-  RequestMusic(g, kWinnerModule);
+  EXPECT_TRUE(MusicChannelActive(g.audio));  // the menu asks for new music only when it has ended
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   RunFor(1.5);
   EXPECT_EQ(Started().back(), kWinnerModule);
 }
 
 TEST_F(MusicService, TheMusicSwitchOffStopsAtOnceAndIgnoresRequests) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(3.0);
-  RequestMusic(g, kWinnerModule);  // a switch is fading ...
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);  // a switch is fading ...
   Frame();
   g.settings.game.music = 0;  // ... when the player turns music off
-  StopMusic(g);
-  EXPECT_FALSE(MusicChannelActive(g));
-  RequestMusic(g, kMenuModule);
-  RequestRandomMusic(g);
+  StopMusic(g.audio);
+  EXPECT_FALSE(MusicChannelActive(g.audio));
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
   RunFor(3.0);
   EXPECT_EQ(Started().size(), 1u);  // neither the waiting switch nor the new requests play
 
   g.settings.game.music = 1;  // on again: nothing until the game asks
   RunFor(1.0);
   EXPECT_EQ(Started().size(), 1u);
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started().back(), kWinnerModule);
 }
 
 TEST_F(MusicService, UnknownNamesChangeNothing) {
-  RequestMusic(g, kMenuModule);
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
   RunFor(1.0);
-  RequestMusic(g, "nosuch.xm");
+  RequestMusic(g.audio, g.settings.game, "nosuch.xm");
   RunFor(2.0);
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
   EXPECT_EQ(Started().size(), 1u);
@@ -258,10 +258,10 @@ TEST(MusicPlayList, RandomMusicDrawsFromTheEighteenModules) {
     g.audio.MusicTable.push_back({i, kPlayList[i], 0, 0, 60});
     g.audio.MusicStreams[i] = Bytes(kPlayList[i]);
   }
-  StartAudio(g, std::make_unique<FakeMixer>(&g.Now));
+  StartAudio(g.audio, std::make_unique<FakeMixer>(&g.Now));
   std::set<std::string> drawn;
   for (int i = 0; i < 2000; ++i) {
-    RequestRandomMusic(g);
+    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
     ASSERT_TRUE(g.audio.musicPending);
     drawn.insert(g.audio.MusicTable[g.audio.pendingIndex].fileName);
   }

@@ -43,7 +43,7 @@ class DiskAudio : public ::testing::Test {
     g.settings.game.music = 1;
   }
   void TearDown() override {
-    ShutdownAudio(g);
+    ShutdownAudio(g.audio);
     for (auto& [name, value] : saved_) {
       if (value.has_value()) {
         setenv(name.c_str(), value->c_str(), 1);
@@ -74,7 +74,7 @@ class DiskAudio : public ::testing::Test {
   }
   // Stops the output so the file is complete, then measures it.
   StereoLevels Output() {
-    ShutdownAudio(g);
+    ShutdownAudio(g.audio);
     return ReadStereoLevels(output_);
   }
 
@@ -102,12 +102,12 @@ TEST_F(DiskAudio, AnEffectIsHeardOnTheSideItIsPannedTo) {
     g.audio.SoundTable = {{0, "tone.mp3"}};
     g.audio.SoundStreams[0] = tone;
     g.settings.game.rightLeft = c.swap ? 1 : 0;
-    InitAudio(g, /*headless=*/false);  // no pak/snd.pak: the buffer above stays
+    InitAudio(g.audio, g.Reading(), /*headless=*/false);  // no pak/snd.pak: the buffer above stays
     ASSERT_TRUE(g.audio.AudioAvailable);
-    PlaySoundByName(g, "tone.mp3", c.x);
-    ASSERT_TRUE(ChannelActive(g, 0));
-    EXPECT_EQ(AudioActivityText(g), "PNNNNNNNNNNNNNNNNNNN");
-    ASSERT_TRUE(WaitFor([&] { return !ChannelActive(g, 0); }));
+    PlaySoundByName(g.audio, g.settings.game, "tone.mp3", c.x);
+    ASSERT_TRUE(ChannelActive(g.audio, 0));
+    EXPECT_EQ(AudioActivityText(g.audio), "PNNNNNNNNNNNNNNNNNNN");
+    ASSERT_TRUE(WaitFor([&] { return !ChannelActive(g.audio, 0); }));
     StereoLevels out = Output();
     ASSERT_GT(out.frames, 0.4 * 44100);
     EXPECT_EQ(out.left > 2000, c.leftLoud) << out.left;
@@ -124,20 +124,20 @@ TEST_F(DiskAudio, AnEffectIsHeardOnTheSideItIsPannedTo) {
 TEST_F(DiskAudio, AModulePlaysThroughTheMusicService) {
   g.audio.MusicTable = {{0, "tiny.mod", 1, 1, 60}};  // fades in over a second
   g.audio.MusicStreams[0] = MakeTinyMod();
-  InitAudio(g, false);
-  LoadMusic(g);  // no pak/music.pak: the buffer above stays
+  InitAudio(g.audio, g.Reading(), false);
+  LoadMusic(g.audio, g.Reading());  // no pak/music.pak: the buffer above stays
   ASSERT_TRUE(g.audio.AudioAvailable);
-  RequestMusic(g, "tiny.mod");
+  RequestMusic(g.audio, g.settings.game, "tiny.mod");
   g.Now = 1.0;
-  ServiceMusic(g);
-  ASSERT_TRUE(MusicChannelActive(g));
+  ServiceMusic(g.audio, g.Now);
+  ASSERT_TRUE(MusicChannelActive(g.audio));
   // Frames keep coming while the output fills up with three seconds.
   ASSERT_TRUE(WaitFor([&] {
     g.Now += 0.01;
-    ServiceMusic(g);
+    ServiceMusic(g.audio, g.Now);
     return OutputBytes() >= 44100 * 4 * 3;
   }));
-  EXPECT_TRUE(MusicChannelActive(g));
+  EXPECT_TRUE(MusicChannelActive(g.audio));
   StereoLevels out = Output();
   EXPECT_GT(out.left, 1000);
   EXPECT_GT(out.right, 1000);
@@ -146,26 +146,26 @@ TEST_F(DiskAudio, AModulePlaysThroughTheMusicService) {
 TEST_F(DiskAudio, AFadedOutModuleKeepsPlayingInSilenceUntilStopped) {
   g.audio.MusicTable = {{0, "tiny.mod", 0, 1, 60}};
   g.audio.MusicStreams[0] = MakeTinyMod();
-  InitAudio(g, false);
-  RequestMusic(g, "tiny.mod");
-  ServiceMusic(g);
-  ASSERT_TRUE(MusicChannelActive(g));
+  InitAudio(g.audio, g.Reading(), false);
+  RequestMusic(g.audio, g.settings.game, "tiny.mod");
+  ServiceMusic(g.audio, g.Now);
+  ASSERT_TRUE(MusicChannelActive(g.audio));
   ASSERT_TRUE(WaitFor([&] { return OutputBytes() >= 44100 * 2; }));
   size_t loudUntil = OutputBytes();
-  FadeMusicOut(g, 100);
+  FadeMusicOut(g.audio, 100);
   // Frames go on (each one steps the slide) until the fade has had its time.
   auto fadeStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] {
-    ServiceMusic(g);
+    ServiceMusic(g.audio, g.Now);
     return std::chrono::steady_clock::now() - fadeStart > std::chrono::milliseconds(250);
   }));
-  EXPECT_TRUE(MusicChannelActive(g));
+  EXPECT_TRUE(MusicChannelActive(g.audio));
   // Skip what the device had mixed ahead, then expect silence for half a second.
   size_t quietFrom = OutputBytes() + 8 * 4096;
   ASSERT_TRUE(WaitFor([&] { return OutputBytes() > quietFrom + 44100 * 2; }));
-  StopMusic(g);
-  EXPECT_FALSE(MusicChannelActive(g));
-  ShutdownAudio(g);
+  StopMusic(g.audio);
+  EXPECT_FALSE(MusicChannelActive(g.audio));
+  ShutdownAudio(g.audio);
 
   FILE* f = std::fopen(output_.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -205,30 +205,30 @@ TEST_F(DiskAudio, DamagedSoundsAndModulesNeverBreakTheGame) {
   g.audio.MusicStreams[0] = Bytes("Extended Module: but nothing after it");
   g.audio.MusicStreams[2] = shortMod;
   g.audio.MusicStreams[3] = noise;
-  InitAudio(g, false);
+  InitAudio(g.audio, g.Reading(), false);
   ASSERT_TRUE(g.audio.AudioAvailable);
 
   // What cannot be decoded at all plays nothing.
-  PlaySound(g, "text.mp3", 0);
-  PlaySound(g, "empty.mp3", 0);
-  PlaySound(g, "unknown.mp3", 0);
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
+  PlaySound(g.audio, g.settings.game, "text.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "empty.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "unknown.mp3", 0);
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
   for (const char* name : {"text.xm", "none.xm"}) {
-    RequestMusic(g, name);
-    ServiceMusic(g);
-    EXPECT_FALSE(MusicChannelActive(g)) << name;
+    RequestMusic(g.audio, g.settings.game, name);
+    ServiceMusic(g.audio, g.Now);
+    EXPECT_FALSE(MusicChannelActive(g.audio)) << name;
   }
   // Cut or noisy data may decode to something or to nothing; either way the game goes on.
-  PlaySound(g, "half.mp3", 0);
-  PlaySound(g, "sync.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "half.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "sync.mp3", 0);
   for (const char* name : {"short.mod", "noise.mod"}) {
-    RequestMusic(g, name);
+    RequestMusic(g.audio, g.settings.game, name);
     for (int frame = 0; frame < 3; ++frame) {
       g.Now += 0.02;
-      ServiceMusic(g);
+      ServiceMusic(g.audio, g.Now);
     }
   }
-  EXPECT_EQ(AudioActivityText(g).size(), 20u);
+  EXPECT_EQ(AudioActivityText(g.audio).size(), 20u);
 }
 
 TEST_F(DiskAudio, AMissingSoundOrMusicArchiveIsNamedOnceAndTheGamePlaysOn) {
@@ -236,8 +236,8 @@ TEST_F(DiskAudio, AMissingSoundOrMusicArchiveIsNamedOnceAndTheGamePlaysOn) {
   g.audio.SoundTable = {{0, "tone.mp3"}};
   g.audio.MusicTable = {{0, "tiny.mod", 1, 1, 60}};
   ::testing::internal::CaptureStderr();
-  InitAudio(g, false);
-  LoadMusic(g);
+  InitAudio(g.audio, g.Reading(), false);
+  LoadMusic(g.audio, g.Reading());
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(g.audio.AudioAvailable);
   EXPECT_NE(said.find("pak/snd.pak is missing or not readable; playing on without the sound "
@@ -252,9 +252,9 @@ TEST_F(DiskAudio, AMissingSoundOrMusicArchiveIsNamedOnceAndTheGamePlaysOn) {
        at = said.find("tandrix: ", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 2u) << said;  // once each
-  PlaySound(g, "tone.mp3", 0);   // nothing to play, nothing breaks
-  EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
+  EXPECT_EQ(lines, 2u) << said;                        // once each
+  PlaySound(g.audio, g.settings.game, "tone.mp3", 0);  // nothing to play, nothing breaks
+  EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
 }
 
 // The mixer of exported videos against the output: the same effect (volume and pan) and
@@ -279,7 +279,7 @@ TEST_F(DiskAudio, TheExportMixerReachesTheLevelsOfTheOutput) {
       return m.PlayEffect(0, m.LoadSample(tone), c.volume, c.pan) != 0;
     };
     std::filesystem::remove(output_);
-    InitAudio(g, /*headless=*/false);
+    InitAudio(g.audio, g.Reading(), /*headless=*/false);
     ASSERT_TRUE(g.audio.AudioAvailable);
     ASSERT_TRUE(play(*g.audio.mixer));
     ASSERT_TRUE(WaitFor([&] { return OutputBytes() >= 44100 * 4 / 4; }));
@@ -310,11 +310,11 @@ TEST(AudioDevice, HeadlessOrNoDeviceRunsSilentWithoutWaiting) {
     g.settings.game.sounds = 1;
     g.audio.SoundTable = {{0, "tone.mp3"}};
     g.audio.SoundStreams[0] = Bytes("whatever");
-    InitAudio(g, headless);
+    InitAudio(g.audio, g.Reading(), headless);
     EXPECT_FALSE(g.audio.AudioAvailable) << headless;
-    PlaySound(g, "tone.mp3", 0);
-    EXPECT_EQ(AudioActivityText(g), std::string(20, 'N'));
-    ShutdownAudio(g);
+    PlaySound(g.audio, g.settings.game, "tone.mp3", 0);
+    EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
+    ShutdownAudio(g.audio);
   }
   if (old) {
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);

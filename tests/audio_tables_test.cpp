@@ -130,22 +130,22 @@ class AudioTableFiles : public ::testing::Test {
 TEST_F(AudioTableFiles, BothTablesLoadFromDatPak) {
   WriteDat({Member("music.dat", Bytes("0\nmenu_theme.xm\n2\n3\n90\n")),
             Member("sounds.dat", Bytes("0\ndeath.mp3\n1\nbonus.mp3\n"))});
-  ASSERT_TRUE(LoadSoundTable(g_)) << g_.fatalError;
-  ASSERT_TRUE(LoadMusicTable(g_)) << g_.fatalError;
+  ASSERT_TRUE(LoadSoundTable(g_.Reading(), g_.audio)) << g_.fatalError;
+  ASSERT_TRUE(LoadMusicTable(g_.Reading(), g_.audio)) << g_.fatalError;
   EXPECT_EQ(g_.audio.SoundCount(), 2);
   EXPECT_EQ(g_.audio.MusicCount(), 1);
   EXPECT_TRUE(g_.fatalError.empty());
 }
 
 TEST_F(AudioTableFiles, AMissingTableStopsStartUpNamingArchiveAndMember) {
-  EXPECT_FALSE(LoadSoundTable(g_));  // no dat.pak at all
+  EXPECT_FALSE(LoadSoundTable(g_.Reading(), g_.audio));  // no dat.pak at all
   EXPECT_NE(g_.fatalError.find("pak/dat.pak"), std::string::npos) << g_.fatalError;
   EXPECT_NE(g_.fatalError.find("sounds.dat"), std::string::npos) << g_.fatalError;
 
   g_.fatalError.clear();
   WriteDat({Member("sounds.dat", Bytes("0\ndeath.mp3\n"))});
-  EXPECT_TRUE(LoadSoundTable(g_));
-  EXPECT_FALSE(LoadMusicTable(g_));
+  EXPECT_TRUE(LoadSoundTable(g_.Reading(), g_.audio));
+  EXPECT_FALSE(LoadMusicTable(g_.Reading(), g_.audio));
   EXPECT_NE(g_.fatalError.find("pak/dat.pak"), std::string::npos) << g_.fatalError;
   EXPECT_NE(g_.fatalError.find("music.dat"), std::string::npos) << g_.fatalError;
 }

@@ -41,7 +41,7 @@ class BonusMatch : public testing::BonusGame {
     auto fake = std::make_unique<FakeMixer>(&g.Now);
     fake->effectSeconds = 0.001;  // channels free up at once: the test hears every sound
     mixer = fake.get();
-    StartAudio(g, std::move(fake));
+    StartAudio(g.audio, std::move(fake));
     ASSERT_TRUE(g.audio.AudioAvailable);
     dir = fs::temp_directory_path() /
           ("tdx_bonus_match_" + std::to_string(::getpid()) + "_" +

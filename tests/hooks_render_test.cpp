@@ -28,7 +28,7 @@ class HooksTest : public ::testing::Test {
 };
 
 TEST_F(HooksTest, ArenaFrameInTheMatchPhasesOnly) {
-  BeforeRender(g);
+  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
   for (auto [x, y] : std::vector<std::pair<int, int>>{
            {16, 56}, {16, 464}, {624, 56}, {624, 464}, {625, 464}, {300, 56}}) {
     EXPECT_EQ(Before(x, y), Opaque(0xFFFFFF)) << x << ", " << y;
@@ -42,7 +42,7 @@ TEST_F(HooksTest, ArenaFrameInTheMatchPhasesOnly) {
     g.phase = phase;
     g.Worm(0).alive = 1;
     g.ArenaMap.At(10, 10) = 0;
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
     EXPECT_EQ(Before(16, 56), kNone) << int(phase);
     EXPECT_EQ(Before(26, 66), kNone) << int(phase);
     EXPECT_EQ(Before(6, 64), kNone) << int(phase);
@@ -58,7 +58,7 @@ TEST_F(HooksTest, EnergyBarsFullAndNearlyEmpty) {
   right.energy = 1;   // one pixel
   bottom.energy = 81;
   g.Worm(1).alive = 0;
-  BeforeRender(g);
+  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
 
   // Left: frame, then colour in x 6..8 and dim colour in x 9..10 from y 64 down 81 rows.
   EXPECT_EQ(Before(5, 64), Opaque(0xFFFFFF));
@@ -113,12 +113,12 @@ TEST_F(HooksTest, TrailsInColourDimOrHiddenByPhase) {
   for (const Case& c : cases) {
     g.phase = c.phase;
     g.settings.game.positions = c.positions;
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
     EXPECT_EQ(Before(26, 76), c.want) << int(c.phase) << "/" << int(c.positions);
     EXPECT_EQ(Before(16, 56), Opaque(0xFFFFFF)) << "the frame is always drawn";
   }
   g.phase = GamePhase::Playing;
-  BeforeRender(g);
+  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
   EXPECT_EQ(Before(623, 463), Opaque(0xFFFFFF));
   EXPECT_EQ(Before(17, 57), kNone);
 }
@@ -139,7 +139,7 @@ TEST_F(HooksTest, BackgroundGridScrollsByDirection) {
   for (const Case& c : cases) {
     g.Now = c.now;
     b.horizontalDirection = c.direction;
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
     std::vector<int> rows;
     for (int y = 0; y < kViewHeight; ++y) {
       if (y == 56 || y == 464) continue;  // the arena frame
@@ -152,13 +152,13 @@ TEST_F(HooksTest, BackgroundGridScrollsByDirection) {
   }
   // Not while a round is being set up.
   g.phase = GamePhase::RoundStart;
-  BeforeRender(g);
+  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
   EXPECT_EQ(Before(50, 5), kNone);
 }
 
 TEST_F(HooksTest, RandomiseBackgroundDrawsInItsOrder) {
   Rng replay = g.matchRng;
-  RandomiseBackground(g);
+  RandomiseBackground(g.BackgroundLines, g.lookRng);
   const BackgroundGrid& b = g.BackgroundLines;
   uint32_t r = static_cast<uint32_t>(replay.Random(64));
   uint32_t gr = static_cast<uint32_t>(replay.Random(64));
@@ -181,7 +181,7 @@ TEST_F(HooksTest, PopupFrameAndLoadingBarOverTheScene) {
   g.menu.PopupFrameHeight = 40;
   g.assets.PreloadLast = 10;
   g.assets.PreloadIndex = 5;  // 5 * 89 div 10 = 44 pixels
-  AfterRender(g);
+  AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
   constexpr uint32_t cyan = Opaque(0xFFFF00);
   EXPECT_EQ(After(104, 204), cyan);
   EXPECT_EQ(After(146, 204), cyan);
@@ -198,7 +198,7 @@ TEST_F(HooksTest, PopupFrameAndLoadingBarOverTheScene) {
   g.menu.PopupFrameShown = false;
   g.assets.PreloadLast = 0;
   g.assets.PreloadIndex = 0;
-  AfterRender(g);
+  AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
   EXPECT_EQ(After(104, 204), kNone);
   EXPECT_EQ(After(368, 300), Opaque(0x00FF00));
 
@@ -206,7 +206,7 @@ TEST_F(HooksTest, PopupFrameAndLoadingBarOverTheScene) {
                                                                    {GamePhase::MainMenu, 10}}) {
     g.phase = phase;
     g.assets.PreloadLast = last;
-    AfterRender(g);
+    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
     EXPECT_EQ(After(279, 300), kNone) << int(phase);
   }
 }

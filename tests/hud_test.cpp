@@ -54,7 +54,7 @@ struct HudGame : ::testing::Test {
 TEST_F(HudGame, NumbersLayOutFromTheirBaseX) {
   Play(0);
   Play(1);
-  BuildHud(g);
+  BuildHud(g.Hud(), g);
   struct Case {
     int rounds;
     const char* text;
@@ -62,7 +62,7 @@ TEST_F(HudGame, NumbersLayOutFromTheirBaseX) {
   } cases[] = {{1000, "1000", {260, 272, 284, 296}}, {7, "7", {260}}, {42, "42", {260, 272}}};
   for (const Case& c : cases) {
     g.match.RoundsLeft = c.rounds;
-    UpdateGameNumber(g);
+    UpdateGameNumber(g.Hud(), g);
     std::vector<float> xs;
     EXPECT_EQ(Shown(g.hud.roundsDigits, &xs), c.text);
     EXPECT_EQ(xs, c.xs);
@@ -70,10 +70,10 @@ TEST_F(HudGame, NumbersLayOutFromTheirBaseX) {
   // Game time: five digits at most, the last five of a longer number.
   g.match.RoundStartTime = 0;
   g.Now = 123456.4;
-  UpdateGameTime(g);
+  UpdateGameTime(g.Hud(), g);
   EXPECT_EQ(Shown(g.hud.gameTimeDigits), "23456");
   g.Now = 2.5;  // halves round to even
-  UpdateGameTime(g);
+  UpdateGameTime(g.Hud(), g);
   EXPECT_EQ(Shown(g.hud.gameTimeDigits), "2");
 }
 
@@ -85,9 +85,9 @@ TEST_F(HudGame, MatchTakesRoundsFromScoreLimitAndRemoveFreesEverything) {
   g.settings.game.scoreLimit = 8;  // out of the table: the longest match
   BeginMatch(g, 0);
   EXPECT_EQ(g.match.RoundsLeft, 1000);
-  BuildHud(g);
+  BuildHud(g.Hud(), g);
   EXPECT_EQ(g.hud.markers.size(), 3u);
-  RemoveHud(g);
+  RemoveHud(g.Hud());
   // Only the caption words remain (they belong to the word list).
   EXPECT_EQ(g.scene.Sprites().size(), before + g.menu.MainList().Count());
 }
@@ -102,8 +102,8 @@ TEST_F(HudGame, ScoreboardRanksByWinsAndKeepsSlotOrderOnTies) {
   EXPECT_EQ(PlayerAtRank(g, 1), 1);
   EXPECT_EQ(PlayerAtRank(g, 2), 7);
   EXPECT_EQ(PlayerAtRank(g, 3), -1);
-  BuildHud(g);
-  UpdateScores(g);
+  BuildHud(g.Hud(), g);
+  UpdateScores(g.Hud(), g);
   EXPECT_EQ(g.hud.markers[0]->MaterialName(), ColourName(4));
   EXPECT_EQ(g.hud.markers[2]->MaterialName(), ColourName(7));
   std::vector<float> xs;
@@ -123,14 +123,14 @@ TEST_F(HudGame, TeamsCountOnlyTakingPartSlots) {
   g.match.TeamMode = 1;
   g.match.TeamWins = {0, 1, 0, 3};
   EXPECT_EQ(TeamAtRank(g, 0), 3);
-  BuildHud(g);
-  UpdateScores(g);
+  BuildHud(g.Hud(), g);
+  UpdateScores(g.Hud(), g);
   EXPECT_EQ(g.hud.teamNumbers[0]->MaterialName(), "4");
 }
 
 TEST_F(HudGame, ClockShowsHoursAndMinutes) {
   Play(0);
-  BuildHud(g);
+  BuildHud(g.Hud(), g);
   std::tm t{};
   t.tm_year = 126;
   t.tm_mon = 0;
@@ -140,7 +140,7 @@ TEST_F(HudGame, ClockShowsHoursAndMinutes) {
   t.tm_isdst = -1;
   long long when = static_cast<long long>(std::mktime(&t));
   g.clockTime = [when] { return when; };
-  UpdateRealTime(g);
+  UpdateRealTime(g.Hud(), g.WallClock());
   std::vector<float> xs;
   EXPECT_EQ(Shown(g.hud.realTimeDigits, &xs), "0905");
   EXPECT_EQ(xs, (std::vector<float>{596, 608, 627, 639}));
@@ -198,10 +198,10 @@ struct ReadableHud : HudGame {
     g.clockTime = [when] { return when; };
   }
   void Update() {
-    UpdateGameNumber(g);
-    UpdateGameTime(g);
-    UpdateRealTime(g);
-    UpdateScores(g);
+    UpdateGameNumber(g.Hud(), g);
+    UpdateGameTime(g.Hud(), g);
+    UpdateRealTime(g.Hud(), g.WallClock());
+    UpdateScores(g.Hud(), g);
   }
 };
 
@@ -220,11 +220,11 @@ TEST_F(HudGame, ClassicDisplayKeepsTheGamesOwnSizesAndPlaces) {
   for (int teams : {0, 1}) {
     SCOPED_TRACE(teams ? "teams" : "free for all");
     g.match.TeamMode = teams;
-    BuildHud(g);
-    UpdateGameNumber(g);
-    UpdateGameTime(g);
-    UpdateRealTime(g);
-    UpdateScores(g);
+    BuildHud(g.Hud(), g);
+    UpdateGameNumber(g.Hud(), g);
+    UpdateGameTime(g.Hud(), g);
+    UpdateRealTime(g.Hud(), g.WallClock());
+    UpdateScores(g.Hud(), g);
     const HudState& h = g.hud;
     ExpectPlaced(h.roundsDigits, {32, 20, {260, 272}});
     ExpectPlaced(h.gameTimeDigits, {32, 20, {450}});
@@ -244,7 +244,7 @@ TEST_F(HudGame, ClassicDisplayKeepsTheGamesOwnSizesAndPlaces) {
       ExpectPlaced(h.scoreDigits[0], {24, 48, {198}});
       ExpectPlaced(h.scoreDigits[1], {24, 48, {198 + 87}});
     }
-    RemoveHud(g);
+    RemoveHud(g.Hud());
     g.menu.MainList().Clear();
   }
 }
@@ -252,7 +252,7 @@ TEST_F(HudGame, ClassicDisplayKeepsTheGamesOwnSizesAndPlaces) {
 TEST_F(ReadableHud, NumbersUseTheirPicturesSizeAndTheClockStaysInTheView) {
   Play(0);
   Play(1);
-  BuildHud(g);
+  BuildHud(g.Hud(), g);
   struct Case {
     int rounds;
     std::vector<float> xs;
@@ -288,7 +288,7 @@ TEST_F(ReadableHud, ScoresSitUnderTheirPlayersSquareOrTheirTeamsBadge) {
     for (int teams : {0, 1}) {
       SCOPED_TRACE(teams ? "teams" : "free for all");
       g.match.TeamMode = teams;
-      BuildHud(g);
+      BuildHud(g.Hud(), g);
       Update();
       const HudState& h = g.hud;
       const float middle = teams ? 228 : 190;
@@ -310,7 +310,7 @@ TEST_F(ReadableHud, ScoresSitUnderTheirPlayersSquareOrTheirTeamsBadge) {
         EXPECT_EQ(h.teamCaptions[0]->MaterialName(), "team");
         ExpectPlaced(h.scoreDigits[3], {16, 44, {228 + 3 * 87}});
       }
-      RemoveHud(g);
+      RemoveHud(g.Hud());
       g.menu.MainList().Clear();
     }
   }
@@ -325,7 +325,7 @@ TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
       << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
-  ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
+  ASSERT_TRUE(LoadAssets(g.Reading(), g.scene, g.assets, g.headless)) << g.fatalError;
   g.TitleSprite = g.scene.CreateSprite();
   g.TitleSprite->SetMaterial(&g.scene.Library(LibGlmlzorbel), "zorbel");
   const long long when = NinePastNine() + 14 * 3600 + 49 * 60;  // 23:58
@@ -383,11 +383,11 @@ TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
         g.match.RoundsLeft = v.rounds;
         g.match.RoundStartTime = 0;
         g.Now = v.seconds;
-        BuildHud(g);
-        UpdateGameNumber(g);
-        UpdateGameTime(g);
-        UpdateRealTime(g);
-        UpdateScores(g);
+        BuildHud(g.Hud(), g);
+        UpdateGameNumber(g.Hud(), g);
+        UpdateGameTime(g.Hud(), g);
+        UpdateRealTime(g.Hud(), g.WallClock());
+        UpdateScores(g.Hud(), g);
 
         std::vector<Box> shown = {inkOf(*g.TitleSprite)};
         for (const auto& n : g.menu.MainList().Nodes()) shown.push_back(inkOf(*n->sprite));
@@ -421,7 +421,7 @@ TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
                                   << ")";
           }
         }
-        RemoveHud(g);
+        RemoveHud(g.Hud());
         g.menu.MainList().Clear();
       }
     }

@@ -31,7 +31,7 @@ struct InputGame : ::testing::Test {
   void Frame(std::initializer_list<uint8_t> down) {
     g.input.Polled.fill(0);
     for (uint8_t k : down) g.input.Polled[k] = 1;
-    processkeyboard(g);
+    processkeyboard(g.input, g);
     if (g.phase == GamePhase::Playing) PlayControls(g);
   }
   Game g;
@@ -138,13 +138,13 @@ TEST_F(InputGame, KeyCaptureSeesOneKeyJustReleased) {
   g.phase = GamePhase::CaptureLeftKey;
   Frame({65});
   Frame({});
-  EXPECT_TRUE(SingleKeyDown(g));
-  EXPECT_TRUE(NoKeyDown(g));
-  EXPECT_EQ(LastKeyDown(g), 65);
+  EXPECT_TRUE(SingleKeyDown(g.input));
+  EXPECT_TRUE(NoKeyDown(g.input));
+  EXPECT_EQ(LastKeyDown(g.input), 65);
   Frame({65, 66});
   Frame({});
-  EXPECT_FALSE(SingleKeyDown(g));
-  EXPECT_EQ(LastKeyDown(g), 66);
+  EXPECT_FALSE(SingleKeyDown(g.input));
+  EXPECT_EQ(LastKeyDown(g.input), 66);
 }
 
 TEST(KeyNames, LinePairsParseSafely) {
@@ -167,8 +167,9 @@ TEST(KeyNames, KnownCodesShowTheirNameUnknownOnesF12AndNoKeyNothing) {
     uint8_t code;
     const char* name;
   } cases[] = {{39, "right"}, {37, "left"}, {200, "f12"}, {0, ""}};
-  for (const Case& c : cases) EXPECT_EQ(KeyName(g, c.code), c.name) << int(c.code);
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyName(g.input.KeyNameTable, c.code), c.name) << int(c.code);
   g.input.KeyNameTable.clear();
-  EXPECT_EQ(KeyName(g, 0), "");
-  EXPECT_EQ(KeyName(g, 65), "f12");
+  EXPECT_EQ(KeyName(g.input.KeyNameTable, 0), "");
+  EXPECT_EQ(KeyName(g.input.KeyNameTable, 65), "f12");
 }

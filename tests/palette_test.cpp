@@ -203,7 +203,7 @@ TEST(Palettes, TrailsAndEnergyBarsInThePalette) {
     g.presentation.classic = c.classic;
     g.presentation.vision = c.vision;
     g.phase = c.dim ? GamePhase::RoundStart : GamePhase::Playing;
-    BeforeRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
     const std::string what = std::to_string(c.classic) + "/" + std::to_string(int(c.vision));
     EXPECT_EQ(g.beforeCanvas.At(26, 76), c.want | 0xFF000000u) << "trail " << what;
     if (!c.dim) {

@@ -200,7 +200,7 @@ class PadsInGame : public Pads {
   // One frame: the platform's key table (pads only here), the poll, the controls.
   void Frame() {
     g.input.Polled = Keys();
-    processkeyboard(g);
+    processkeyboard(g.input, g);
     if (g.phase == GamePhase::Playing) PlayControls(g);
   }
   Game g;
@@ -245,16 +245,16 @@ TEST_F(PadsInGame, KeyPromptSeesAPadButtonPressedAloneThenReleased) {
   ASSERT_GE(pad, 0);
   SDL_JoystickSetVirtualAxis(v.joystick, SDL_CONTROLLER_AXIS_LEFTX, 7000);  // resting off centre
   Frame();
-  EXPECT_FALSE(SingleKeyDown(g));
+  EXPECT_FALSE(SingleKeyDown(g.input));
   SDL_JoystickSetVirtualButton(v.joystick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
   Frame();
   Frame();
-  EXPECT_FALSE(NoKeyDown(g));
+  EXPECT_FALSE(NoKeyDown(g.input));
   SDL_JoystickSetVirtualButton(v.joystick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0);
   Frame();
-  EXPECT_TRUE(SingleKeyDown(g));
-  EXPECT_TRUE(NoKeyDown(g));
-  EXPECT_EQ(LastKeyDown(g), PadKeyCode(pad, kPadRightShoulder));
+  EXPECT_TRUE(SingleKeyDown(g.input));
+  EXPECT_TRUE(NoKeyDown(g.input));
+  EXPECT_EQ(LastKeyDown(g.input), PadKeyCode(pad, kPadRightShoulder));
 }
 
 }  // namespace

@@ -96,9 +96,9 @@ std::string GlRenderWeapons::createError_;
 TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPictures) {
   auto g = std::make_unique<Game>();
   g->folders = GameFolderAt(GameData());
-  ASSERT_TRUE(LoadAssets(*g)) << g->fatalError;
+  ASSERT_TRUE(LoadAssets(g->Reading(), g->scene, g->assets, g->headless)) << g->fatalError;
   CreateWorms(*g);
-  BuildMatchView(*g);
+  BuildMatchView(g->view, g->scene, *g, g->lookRng);
   g->GlobalSpeed = 50;
   g->FrameDelta = 0.01;
   g->Now = 10;
@@ -133,7 +133,7 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
   for (int i = 0; i < 75; ++i) ProjectileUpdate(*g);
   ASSERT_TRUE(bomber.atomicActive);
   ASSERT_GE(bomber.missileFrame, 25);
-  ShowMatch(*g);
+  ShowMatch(g->view, g->scene, *g, g->lookRng);
   Render(*g);
 
   auto bright = [](Rgb c) { return c.r > 200 && c.g > 120; };

@@ -452,9 +452,9 @@ struct ReplayMatch : ::testing::Test {
       auto fake = std::make_unique<FakeMixer>(&g->Now);
       g->audio.MusicTable.push_back({0, "song.xm", 0, 0, 600});
       g->audio.MusicStreams[0] = {'s', 'o', 'n', 'g'};
-      StartAudio(*g, std::move(fake));
+      StartAudio(g->audio, std::move(fake));
       g->settings.game.music = 1;
-      RequestMusic(*g, "song.xm");
+      RequestMusic(g->audio, g->settings.game, "song.xm");
     }
   }
 

@@ -154,7 +154,7 @@ class SetupScreen : public ::testing::Test {
     g.audio.MusicStreams[0] = Bytes(kMenuModule);
     auto fake = std::make_unique<FakeMixer>(&g.Now);
     mixer = fake.get();
-    StartAudio(g, std::move(fake));
+    StartAudio(g.audio, std::move(fake));
 
     g.Now = 10;
     UseSettings(StartingBlock());
@@ -187,7 +187,7 @@ class SetupScreen : public ::testing::Test {
     GameFlowStep(g);
     g.input.Polled.fill(0);
     for (int k : down) g.input.Polled[static_cast<size_t>(k)] = 1;
-    processkeyboard(g);
+    processkeyboard(g.input, g);
   }
   const TMenuVrchol* Node(int tag) const { return g.menu.MainList().FindTag(tag); }
   void PointAt(int x, int y) {
@@ -918,15 +918,15 @@ TEST_F(SetupScreen, TogglesFlipWithTheirSoundAndSaveAtOnce) {
 }
 
 TEST_F(SetupScreen, MusicOffStopsTheModuleAtOnceAndOnStartsNothing) {
-  RequestMusic(g, kMenuModule);
-  ServiceMusic(g);
-  ASSERT_TRUE(MusicChannelActive(g));
+  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  ServiceMusic(g.audio, g.Now);
+  ASSERT_TRUE(MusicChannelActive(g.audio));
   Click(1007);
-  EXPECT_FALSE(MusicChannelActive(g));
+  EXPECT_FALSE(MusicChannelActive(g.audio));
   EXPECT_EQ(g.settings.game.music, 0);
   Click(1007);
-  for (int i = 0; i < 50; ++i) ServiceMusic(g);
-  EXPECT_FALSE(MusicChannelActive(g));
+  for (int i = 0; i < 50; ++i) ServiceMusic(g.audio, g.Now);
+  EXPECT_FALSE(MusicChannelActive(g.audio));
   EXPECT_EQ(mixer->Calls("play_module").size(), 1u);
 }
 
@@ -971,7 +971,7 @@ TEST(SetupScreenPictures, HelpLinesFitAboveTheTableAndBesideTheKindPopup) {
       << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
-  ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
+  ASSERT_TRUE(LoadAssets(g.Reading(), g.scene, g.assets, g.headless)) << g.fatalError;
   const MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);
   auto widthOf = [&](const char* picture) {
     const Material* m = menu.Find(picture);
@@ -1009,8 +1009,8 @@ TEST(SetupScreenPictures, EveryWordExistsAndNoTwoWordsOverlap) {
       << " (the tests read the game folder named by TANDRIX_GAME_DATA)";
   Game g;
   g.folders = GameFolderAt(data.string());  // read only
-  ASSERT_TRUE(LoadAssets(g)) << g.fatalError;
-  ASSERT_TRUE(LoadKeyNames(g)) << g.fatalError;
+  ASSERT_TRUE(LoadAssets(g.Reading(), g.scene, g.assets, g.headless)) << g.fatalError;
+  ASSERT_TRUE(LoadKeyNames(g.Reading(), g.input.KeyNameTable)) << g.fatalError;
   const MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);
 
   struct Box {

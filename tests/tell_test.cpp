@@ -59,7 +59,7 @@ TEST_P(LabelLayout, EveryWormHasALabelBesideItThatCoversNothingAndStaysInTheAren
   RoundAtIntro r(c.rule, c.teamMode, c.seed, c.players);
   ASSERT_EQ(r.g.phase, GamePhase::RoundIntro);
   const LabelArea area = MatchLabelArea();
-  const std::vector<WormLabel> labels = RoundLabels(r.g, SlotNames{}, area);
+  const std::vector<WormLabel> labels = RoundLabels(r.g.Telling(), SlotNames{}, area);
   ASSERT_EQ(static_cast<int>(labels.size()), c.players);
   // Room for the lines that say what each kind does.
   for (const WormLabel& l : labels) EXPECT_GE(l.lines.size(), 2u + (l.person ? 1u : 0u));
@@ -113,7 +113,7 @@ TEST(LabelText, SaysWhoPlaysWhichKindWhatItDoesAndAPersonsKeys) {
   RoundAtIntro r(StartPositionRule::IntoTheMiddle, 1, 1, 4);
   SlotNames names;
   names[3] = "ada";
-  const std::vector<WormLabel> labels = MakeWormLabels(r.g, names, true);
+  const std::vector<WormLabel> labels = MakeWormLabels(r.g.Telling(), names, true);
   ASSERT_EQ(labels.size(), 4u);
   // Slot 0: a person, kind 1 (traveller, held), team 1, keys by their short names.
   EXPECT_TRUE(labels[0].person);
@@ -128,7 +128,7 @@ TEST(LabelText, SaysWhoPlaysWhichKindWhatItDoesAndAPersonsKeys) {
   // its keys line and is drawn with a solid border.
   EXPECT_EQ(labels[3].lines.front(), "ada speeder team 4");
   // Without the kinds' lines (when they cannot all fit) the rest stays.
-  EXPECT_EQ(MakeWormLabels(r.g, names, false)[0].lines.size(), 2u);
+  EXPECT_EQ(MakeWormLabels(r.g.Telling(), names, false)[0].lines.size(), 2u);
 }
 
 TEST(LabelText, EveryKindHasItsOwnNameAndAbility) {
@@ -147,7 +147,7 @@ TEST(LabelLayoutSurprise, LabelsStandInRowsWhenStartPlacesAreASurprise) {
   RoundAtIntro r(StartPositionRule::IntoTheMiddle);
   r.g.settings.game.positions = 0;
   const LabelArea area = MatchLabelArea();
-  const std::vector<WormLabel> labels = RoundLabels(r.g, SlotNames{}, area);
+  const std::vector<WormLabel> labels = RoundLabels(r.g.Telling(), SlotNames{}, area);
   ASSERT_EQ(labels.size(), 12u);
   for (size_t i = 0; i < labels.size(); ++i) {
     EXPECT_TRUE(area.bounds.Contains(labels[i].box));
@@ -262,7 +262,7 @@ TEST(DeathNotices, AStepsDeathsBecomeNoticesAndMarkersOnlyWithTheExtras) {
     g.phase = GamePhase::Playing;
     g.events.raised = {Death(3, DeathCause::Laser, 1), Death(3, DeathCause::Edge, -1),
                        Death(6, DeathCause::Edge, -1)};
-    TellMatchEvents(g);
+    TellMatchEvents(g.Telling());
     if (classic) {
       EXPECT_TRUE(g.tell.notices.empty());
       EXPECT_LT(g.tell.markers[3].since, 0);
@@ -274,7 +274,7 @@ TEST(DeathNotices, AStepsDeathsBecomeNoticesAndMarkersOnlyWithTheExtras) {
     }
     // Under --classic nothing at all is drawn over the view.
     g.afterCanvas.Begin();
-    DrawTellings(g, g.afterCanvas);
+    DrawTellings(g.Telling(), g.afterCanvas);
     EXPECT_EQ(g.afterCanvas.Touched(), !classic);
   }
 }
@@ -413,14 +413,14 @@ TEST(WinnerLines, AComputerOnlyRoundsResultStaysOnScreenAboutTwoSecondsIntoTheNe
   scored.kind = MatchEvent::Kind::RoundScored;
   scored.value = 1;
   g.events.raised = {scored};
-  TellMatchEvents(g);
+  TellMatchEvents(g.Telling());
   EXPECT_EQ(SpanText(g.tell.result), "round 1: player 2 wins");
   const TextBox box = ResultLineBox(g.tell.result);
   auto shown = [&](GamePhase phase, double now) {
     g.phase = phase;
     g.Now = now;
     g.afterCanvas.Begin();
-    DrawTellings(g, g.afterCanvas);
+    DrawTellings(g.Telling(), g.afterCanvas);
     return g.afterCanvas.At(box.x + 1, box.y + 1) != 0;
   };
   EXPECT_TRUE(shown(GamePhase::WaitReady, 20.0));

@@ -475,7 +475,7 @@ int RunProgram(const AppOptions& given) {
     if (options.headless && start != 0 && g.phase == GamePhase::GameOver) break;
     if (options.headless) continue;  // nobody sees the canvases or the fires
 
-    ShowMatch(g);
+    ShowMatch(g.view, g.scene, g, g.lookRng);
     g.scene.TickFires(g.FrameDelta);
     // Loading frames prepare one texture each and need not wait for the display: only
     // about sixty of them a second are drawn and shown, the others only get their
@@ -488,8 +488,8 @@ int RunProgram(const AppOptions& given) {
       renderer.Prepare(g.scene);
       continue;
     }
-    BeforeRender(g);
-    AfterRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
     renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
     platform->Present();
     lastPresent = now;

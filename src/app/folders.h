@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "assets/pak_archive.h"
+
 namespace tdx {
 
 struct GameFolders {
@@ -36,9 +38,6 @@ GameFolders GameFolderAt(const std::string& dir);
 // set-up there from the data folder's tandrix.cfg. A game folder is left as it is. False,
 // with `error` naming the folder or file and what is wrong, when that cannot be done.
 bool PrepareFolders(const GameFolders& folders, std::string& error);
-
-// Said after a missing or damaged archive or default set-up of an installed game.
-inline constexpr const char* kReinstallHint = "reinstall the tandrix package";
 
 // Whether the process that named a temporary file after its number still runs; what a
 // process that no longer runs left behind may be removed.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,24 @@ struct Game : Match {
 
   int LookRandom(int n) { return lookRng.Random(n); }
   std::string SetupPath() const { return folders.config + "/" + kSettingsFileName; }
+  // How start-up reads the archives: the first problem becomes fatalError.
+  PakReading Reading() { return {folders.data, assets.archives, fatalError, folders.installed}; }
+  // What the tellings are made from and kept in.
+  Teller Telling() { return {*this, presentation, input.KeyNameTable, tell}; }
+  // What the HUD is made of.
+  HudParts Hud() {
+    return {hud, scene, menu.MainList(), assets.MenuItemTable, presentation, TitleSprite};
+  }
+  // The wall clock the HUD shows, in seconds since 1970 (tests pin it).
+  long long WallClock() const {
+    return clockTime ? clockTime() : static_cast<long long>(std::time(nullptr));
+  }
+  // What the program's screens draw over everything.
+  Overlay Overlaid() const {
+    return {menu.PopupFrameShown, menu.PopupFrameX,      menu.PopupFrameY,
+            menu.PopupFrameWidth, menu.PopupFrameHeight, phase == GamePhase::Loading,
+            assets.PreloadIndex,  assets.PreloadLast};
+  }
 };
 
 }  // namespace tdx

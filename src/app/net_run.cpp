@@ -480,19 +480,19 @@ void NetWindow::StepChoose() {
     if (tag == kTagBack) {
       quit_ = true;
     } else if (tag == kTagHostGame) {
-      PlaySound(g, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
       Open(true, "", net::kDefaultPort);
     } else if (tag == kTagJoinGame) {
       join = true;
     } else if (tag >= kTagFoundHost && tag < kTagFoundHost + kFoundRows &&
                static_cast<size_t>(tag - kTagFoundHost) < found_.size()) {
-      PlaySound(g, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
       const net::FoundHost& h = found_[static_cast<size_t>(tag - kTagFoundHost)];
       Open(false, h.address, h.port);
     }
   }
   if (join && screen_ == Screen::Choose) {
-    PlaySound(g, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
     std::string address, error;
     uint16_t port = net::kDefaultPort;
     // Nothing typed: the first host that answers on the local network.
@@ -580,7 +580,7 @@ void NetWindow::StepLobby() {
   if (!TakeClick(g)) return;
   const int tag = g.menu.HoverTag;
   if (tag == kTagBack) {
-    PlaySound(g, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
     if (fromMenu_) {
       Close("");
     } else {
@@ -589,7 +589,7 @@ void NetWindow::StepLobby() {
   } else if (o_.host && (tag == kTagStartDeathmatch || tag == kTagStartTeams)) {
     s.SetTeamMode(tag == kTagStartTeams ? 1 : 0);
     if (s.StartMatch(error)) {
-      PlaySound(g, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
     } else {
       Status(error);
     }
@@ -617,14 +617,14 @@ bool NetWindow::StepMatch() {
       }
     }
     for (auto& list : g.menu.lists) list.Clear();
-    ShowBonusPlaces(g);
-    BuildHud(g);
+    ShowBonusPlaces(g.view, g.scene, g);
+    BuildHud(g.Hud(), g);
     r.collectEvents = true;
     recording_ = std::make_unique<NetRecording>(o_, s, g.folders);
     playFrom_ = Clock::now();
     screen_ = Screen::Match;
   }
-  processkeyboard(g);
+  processkeyboard(g.input, g);
   std::array<uint8_t, kPlayerSlots> bits{};
   for (int slot = 0; slot < kPlayerSlots; ++slot) {
     bits[static_cast<size_t>(slot)] = g.controls[static_cast<size_t>(slot)].NowBits();
@@ -645,7 +645,7 @@ bool NetWindow::StepMatch() {
   // Sounds a correction newly raised are heard late; those it undid stop.
   std::vector<MatchEvent> raised = std::move(r.raised);
   raised.insert(raised.end(), r.late.begin(), r.late.end());
-  for (const MatchEvent& e : r.cancelled) StopEffect(g, e.name);
+  for (const MatchEvent& e : r.cancelled) StopEffect(g.audio, e.name);
   r.raised.clear();
   r.late.clear();
   r.cancelled.clear();
@@ -658,10 +658,10 @@ bool NetWindow::StepMatch() {
 
 void NetWindow::Draw() {
   Game& g = g_;
-  ShowMatch(g);
+  ShowMatch(g.view, g.scene, g, g.lookRng);
   g.scene.TickFires(g.FrameDelta);
-  BeforeRender(g);
-  AfterRender(g);
+  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
   platform_.GetRenderer().Draw(g.scene, g.beforeCanvas, g.afterCanvas);
   platform_.Present();
   drewFrame_ = true;
@@ -707,8 +707,8 @@ bool NetWindow::Run() {
       g.Now = clock_.Current();
       g.FrameDelta = g.Now - g.LastFrameTime;
       g.LastFrameTime = g.Now;
-      if (!MusicChannelActive(g)) RequestRandomMusic(g);
-      ServiceMusic(g);
+      if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+      ServiceMusic(g.audio, g.Now);
       if (screen_ == Screen::Choose) {
         StepChoose();
       } else {

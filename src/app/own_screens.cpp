@@ -14,8 +14,8 @@ bool ReadWindowFrame(Platform& platform, Game& g, std::vector<MouseEvent>& mouse
   platform.ReadKeys(keys);
   g.input.Polled = keys;
   for (const MouseEvent& e : mouse) {
-    MouseMove(g, e.x, e.y);
-    if (e.kind == MouseEvent::Click) MouseClick(g);
+    MouseMove(g.menu, e.x, e.y);
+    if (e.kind == MouseEvent::Click) MouseClick(g.menu);
   }
   return true;
 }

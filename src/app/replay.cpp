@@ -770,8 +770,8 @@ bool Session::StartTape(std::string& error) {
   }
   store_->Fix(g_.settings);
   g_.menu.MainList().Clear();
-  ShowBonusPlaces(g_);
-  BuildHud(g_);
+  ShowBonusPlaces(g_.view, g_.scene, g_);
+  BuildHud(g_.Hud(), g_);
   return true;
 }
 
@@ -833,8 +833,8 @@ bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 25
     clock_.BeginFrame();
   }
   for (const MouseEvent& e : mouse) {
-    MouseMove(g_, e.x, e.y);
-    if (e.kind == MouseEvent::Click) MouseClick(g_);
+    MouseMove(g_.menu, e.x, e.y);
+    if (e.kind == MouseEvent::Click) MouseClick(g_.menu);
   }
   FrameStep(g_, clock_, taped ? &people : nullptr);
 

@@ -217,11 +217,11 @@ void ReplaysWindow::StepList() {
   const size_t index = page_ * kRowsShown + static_cast<size_t>(row);
   std::string error;
   if (tag == kTagBack) {
-    PlaySound(g, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
     leave_ = true;
     return;
   }
-  PlaySound(g, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
   if (tag == kTagPrevious || tag == kTagNext) {
     page_ = tag == kTagPrevious ? page_ - 1 : page_ + 1;
     armedDelete_ = -1;
@@ -271,8 +271,8 @@ void ReplaysWindow::Watch(const ReplayListing& r) {
   watched_ = r.name;
   for (auto& list : g.menu.lists) list.Clear();
   static_cast<Match&>(g) = cursor_->Current();
-  ShowBonusPlaces(g);
-  BuildHud(g);
+  ShowBonusPlaces(g.view, g.scene, g);
+  BuildHud(g.Hud(), g);
   paused_ = false;
   speed_ = kNormalSpeed;
   owed_ = 0;
@@ -300,7 +300,7 @@ void ReplaysWindow::Seek(int64_t frame) {
   owed_ = 0;
   for (auto& list : g.menu.lists) list.Clear();
   ForgetTellings(g.tell, true);
-  BuildHud(g);
+  BuildHud(g.Hud(), g);
   Trace("replay=seek frame=" + std::to_string(cursor_->Frame()));
 }
 
@@ -446,16 +446,16 @@ bool ReplaysWindow::Run(long long& frames) {
     if (screen_ == Screen::Watch) {
       StepWatch();
     } else {
-      if (!MusicChannelActive(g)) RequestRandomMusic(g);
-      ServiceMusic(g);
+      if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+      ServiceMusic(g.audio, g.Now);
       StepList();
       g.menu.MouseClicked = false;
       if (leave_) break;
     }
-    ShowMatch(g);
+    ShowMatch(g.view, g.scene, g, g.lookRng);
     g.scene.TickFires(g.FrameDelta);
-    BeforeRender(g);
-    AfterRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
     if (screen_ == Screen::Watch) DrawBar();
     renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
     platform_.Present();

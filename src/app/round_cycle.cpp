@@ -34,21 +34,21 @@ void WaitingPosition(int slot, bool ready, int& x, int& y) {
 }
 
 void ShowRoundPrepared(Game& g) {
-  RequestRandomMusic(g);
-  if (g.settings.game.backgroundEffect) RandomiseBackground(g);
+  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+  if (g.settings.game.backgroundEffect) RandomiseBackground(g.BackgroundLines, g.lookRng);
   g.menu.MainList().AddItem(g, 215, 235, kTagMessage, "get_ready", false, 2.5, kOrdinaryWord);
   g.menu.ClearOtherLists();
   g.input.PrevKeys.fill(0);
-  UpdateGameNumber(g);
-  UpdateScores(g);
-  UpdateRealTime(g);
-  UpdateGameTime(g);
+  UpdateGameNumber(g.Hud(), g);
+  UpdateScores(g.Hud(), g);
+  UpdateRealTime(g.Hud(), g.WallClock());
+  UpdateGameTime(g.Hud(), g);
 }
 
 void ShowMatchOver(Game& g) {
   TMenuZoznam& list = g.menu.MainList();
   g.menu.ClearOtherLists();
-  if (MusicChannelActive(g)) FadeMusicOut(g, 1000);
+  if (MusicChannelActive(g.audio)) FadeMusicOut(g.audio, 1000);
   g.CrowdPending = true;
   g.CrowdTime = g.Now + (g.settings.game.speech ? 4.0 : 0.1);
   list.AddItem(g, 380, 370, kTagMessage, "main_menu", true, 1.1, kOrdinaryWord);
@@ -59,18 +59,18 @@ void ShowMatchOver(Game& g) {
 void ShowRoundScored(Game& g, int winner) {
   TMenuZoznam& list = g.menu.MainList();
   g.menu.ClearOtherLists();
-  RequestMusic(g, kWinnerModule);
+  RequestMusic(g.audio, g.settings.game, kWinnerModule);
   if (winner < 0) {
     list.AddItem(g, 265, 120, kTagResult, "draw_game", false, 1.2, kOrdinaryWord);
   } else if (g.match.TeamMode == 0) {
     list.AddItem(g, 225, 117, kTagWinner, ColourName(winner), false, 1.4, kOrdinaryWord);
     list.AddItem(g, 260, 120, kTagResult, "won_this_round", false, 1.2, kOrdinaryWord);
-    UpdateScores(g);
+    UpdateScores(g.Hud(), g);
   } else {
     list.AddItem(g, 196, 120, kTagWinner, "team", false, 1.2, kOrdinaryWord);
     list.AddItem(g, 266, 124, kTagTeamNumber, std::to_string(winner), false, 1.2, kOrdinaryWord);
     list.AddItem(g, 291, 121, kTagTeamWon, "won_this_round", false, 1.2, kOrdinaryWord);
-    UpdateScores(g);
+    UpdateScores(g.Hud(), g);
   }
   list.AddItem(g, 350, 350, kTagMessage, "main_menu", true, 1.1, kOrdinaryWord);
   list.AddItem(g, 350, 370, kTagExit, "exit_program", true, 1.1, kOrdinaryWord);
@@ -123,7 +123,7 @@ void ShowMatchEvents(Game& g) {
       default: break;  // sounds are heard at the end of the frame
     }
   }
-  TellMatchEvents(g);
+  TellMatchEvents(g.Telling());
 }
 
 }  // namespace
@@ -133,8 +133,8 @@ void StartMatch(Game& g, int teamMode) {
   BeginMatch(g, teamMode);
   g.tell = TellState{};
   g.menu.MainList().Clear();
-  ShowBonusPlaces(g);
-  BuildHud(g);
+  ShowBonusPlaces(g.view, g.scene, g);
+  BuildHud(g.Hud(), g);
 }
 
 void MatchPhaseStep(Game& g) {
@@ -148,12 +148,12 @@ void MatchPhaseStep(Game& g) {
       break;
     }
     case GamePhase::WaitReady:
-      UpdateRealTime(g);
+      UpdateRealTime(g.Hud(), g.WallClock());
       UpdateHover(g);
       if (TakeClick(g)) {
         if (g.menu.HoverTag == kTagMessage) {
           g.phase = GamePhase::BackToMenu;
-          PlaySound(g, "menuclick.mp3", 0);
+          PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
           return;
         }
         if (g.menu.HoverTag == kTagExit) {
@@ -164,13 +164,14 @@ void MatchPhaseStep(Game& g) {
       break;
     case GamePhase::RoundOver: break;
     default:  // the intro, the countdown and play
-      UpdateGameTime(g);
-      UpdateRealTime(g);
+      UpdateGameTime(g.Hud(), g);
+      UpdateRealTime(g.Hud(), g.WallClock());
       break;
   }
   StepMatchPhase(g);
   ShowMatchEvents(g);
-  if (phase == GamePhase::Playing && !MusicChannelActive(g)) RequestRandomMusic(g);
+  if (phase == GamePhase::Playing && !MusicChannelActive(g.audio))
+    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
   if (phase == GamePhase::WaitReady) {
     g.menu.MainList().ResizeTag(kTagBanner, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
   }
@@ -181,25 +182,25 @@ void PlayControls(Game& g) {
   // Escape, let go, leaves a match of computer players only; with a person playing it
   // does nothing.
   const InputState& in = g.input;
-  if (!AnyHumanPlayer(g) && !in.Keys[VK_Escape] && in.PrevKeys[VK_Escape]) {
+  if (!AnyHumanPlayer(g.settings) && !in.Keys[VK_Escape] && in.PrevKeys[VK_Escape]) {
     g.phase = GamePhase::BackToMenu;
     nastavsprity(g);
   }
 }
 
 void GameOverStep(Game& g) {
-  UpdateRealTime(g);
-  UpdateScores(g);
-  UpdateGameNumber(g);
+  UpdateRealTime(g.Hud(), g.WallClock());
+  UpdateScores(g.Hud(), g);
+  UpdateGameNumber(g.Hud(), g);
   if (g.CrowdPending && g.CrowdTime < g.Now) {
-    PlaySound(g, "crowd.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "crowd.mp3", 0);
     g.CrowdPending = false;
   }
   UpdateHover(g);
   if (TakeClick(g)) {
     if (g.menu.HoverTag == kTagMessage) {
       g.phase = GamePhase::BackToMenu;
-      PlaySound(g, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
     } else if (g.menu.HoverTag == kTagExit) {
       TerminateProgram(g);
     }
@@ -209,8 +210,8 @@ void GameOverStep(Game& g) {
 void BackToMenuStep(Game& g) {
   ClearBonusObjects(g);
   CloseBonusPlaces(g);
-  HideBonusPlaces(g);
-  RemoveHud(g);
+  HideBonusPlaces(g.view, g.scene);
+  RemoveHud(g.Hud());
   for (auto& list : g.menu.lists) list.Clear();
   g.phase = GamePhase::MainMenuBuild;
 }
@@ -221,15 +222,16 @@ bool ShowSteppedMatch(Game& g, const Match& m, const std::vector<MatchEvent>& ra
   ShowMatchEvents(g);
   if (g.phase != GamePhase::WaitReady && g.phase != GamePhase::RoundOver &&
       g.phase != GamePhase::GameOver) {
-    UpdateGameTime(g);
+    UpdateGameTime(g.Hud(), g);
   }
-  UpdateRealTime(g);
-  if (g.phase == GamePhase::Playing && !MusicChannelActive(g)) RequestRandomMusic(g);
+  UpdateRealTime(g.Hud(), g.WallClock());
+  if (g.phase == GamePhase::Playing && !MusicChannelActive(g.audio))
+    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
   if (g.phase == GamePhase::WaitReady) {
     g.menu.MainList().ResizeTag(kTagBanner, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
   }
   if (g.phase == GamePhase::GameOver && g.CrowdPending && g.CrowdTime < g.Now) {
-    PlaySound(g, "crowd.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "crowd.mp3", 0);
     g.CrowdPending = false;
   }
   bool leave = false;
@@ -238,8 +240,9 @@ bool ShowSteppedMatch(Game& g, const Match& m, const std::vector<MatchEvent>& ra
     if (TakeClick(g)) leave = g.menu.HoverTag == kTagMessage || g.menu.HoverTag == kTagExit;
   }
   g.menu.MouseClicked = false;
-  PlayMatchEvents(g);
-  ServiceMusic(g);
+  PlayMatchEvents(g.audio, g.settings.game, g.events.raised);
+  g.events.Clear();
+  ServiceMusic(g.audio, g.Now);
   return leave;
 }
 

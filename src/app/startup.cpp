@@ -114,7 +114,7 @@ bool StartUp(Game& g, const StartOptions& options) {
   g.phase = GamePhase::Loading;
   CreateWorms(g);
   g.headless = options.headless;
-  if (!options.headless) BuildMatchView(g);
+  if (!options.headless) BuildMatchView(g.view, g.scene, g, g.lookRng);
 
   g.LogoSprite = g.scene.CreateSprite();
   g.LogoSprite->width = 296;
@@ -130,8 +130,10 @@ bool StartUp(Game& g, const StartOptions& options) {
   g.PreloadSprite->z = 3000;
 
   // Each archive's headers are read once for all the members start-up takes from it.
-  const bool loaded = LoadAssets(g) && LoadKeyNames(g) && LoadSoundTable(g) && LoadMusicTable(g) &&
-                      LoadPreloadTable(g);
+  const bool loaded =
+      LoadAssets(g.Reading(), g.scene, g.assets, g.headless) &&
+      LoadKeyNames(g.Reading(), g.input.KeyNameTable) && LoadSoundTable(g.Reading(), g.audio) &&
+      LoadMusicTable(g.Reading(), g.audio) && LoadPreloadTable(g.Reading(), g.assets);
   g.assets.archives.Close();
   if (!loaded) {
     // The archives of an installed game are the package's: the player cannot mend them.
@@ -139,11 +141,11 @@ bool StartUp(Game& g, const StartOptions& options) {
     return false;
   }
   if (options.mixer) {
-    InitAudio(g, options.mixer());
+    InitAudio(g.audio, g.Reading(), options.mixer());
   } else {
-    InitAudio(g, options.headless);
+    InitAudio(g.audio, g.Reading(), options.headless);
   }
-  LoadMusic(g);
+  LoadMusic(g.audio, g.Reading());
 
   g.TitleSprite = g.scene.CreateSprite();
   g.TitleSprite->visible = false;
@@ -158,6 +160,6 @@ bool StartUp(Game& g, const StartOptions& options) {
   return true;
 }
 
-void ShutDown(Game& g) { ShutdownAudio(g); }
+void ShutDown(Game& g) { ShutdownAudio(g.audio); }
 
 }  // namespace tdx

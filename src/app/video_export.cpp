@@ -209,7 +209,7 @@ int RunExport(const AppOptions& options) {
     }
     if (!same || g.quitRequested) break;
 
-    ShowMatch(g);
+    ShowMatch(g.view, g.scene, g, g.lookRng);
     g.scene.TickFires(g.FrameDelta);
     const bool loading = g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone;
     if (loading && lastShown >= 0 && g.Now - lastShown < 1.0 / kVideoFramesPerSecond) {
@@ -217,8 +217,8 @@ int RunExport(const AppOptions& options) {
       continue;
     }
     lastShown = loading ? g.Now : -1;
-    BeforeRender(g);
-    AfterRender(g);
+    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
     renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
     renderer.ReadFrame(rgb);
     if (mixer != nullptr) {

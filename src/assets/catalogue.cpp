@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/game.h"
 #include "assets/pak_archive.h"
 #include "assets/quoted_input.h"
 #include "platform/bmp.h"
@@ -89,42 +88,37 @@ void ApplyRowToAll(MaterialLibrary& lib, const Row& row) {
   for (int i = 0; i < lib.Count(); ++i) ApplyRow(lib.At(i), row);
 }
 
-// Sets the start-up error once: the first failure is the one the player sees.
-bool Fail(Game& g, const std::string& message) {
-  if (g.fatalError.empty()) g.fatalError = message;
-  return false;
-}
-
-bool LoadGfxMaterial(Game& g, LibraryId library, const std::string& material,
+bool LoadGfxMaterial(PakReading& r, Scene& scene, LibraryId library, const std::string& material,
                      const std::string& file) {
   std::vector<uint8_t> bytes;
   std::string why;
-  const std::string path = PakPath(g.folders.data, "gfx.pak");
-  if (g.assets.archives.Extract(path, file, bytes, &why) != PakStatus::Ok) {
-    return Fail(g, path + ": member " + file + " is missing or damaged (" + why + ")");
+  const std::string path = PakPath(r.dir, "gfx.pak");
+  if (r.shelf.Extract(path, file, bytes, &why) != PakStatus::Ok) {
+    return r.Fail(path + ": member " + file + " is missing or damaged (" + why + ")");
   }
   auto picture = std::make_shared<Picture>();
   std::string error;
   if (!DecodeBmp(bytes, *picture, error)) {
-    return Fail(g, path + ": member " + file + " is not a readable picture (" + error + ")");
+    return r.Fail(path + ": member " + file + " is not a readable picture (" + error + ")");
   }
-  g.scene.Library(library).AddTextureMaterial(material, std::move(picture));
+  scene.Library(library).AddTextureMaterial(material, std::move(picture));
   return true;
 }
 
 // Every catalogue picture of one library, in catalogue order.
-bool LoadLibrary(Game& g, LibraryId library) {
+bool LoadLibrary(PakReading& r, Scene& scene, LibraryId library) {
   for (const GfxCatalogueEntry& e : GfxCatalogue()) {
-    if (e.library == library && !LoadGfxMaterial(g, e.library, e.material, e.file)) return false;
+    if (e.library == library && !LoadGfxMaterial(r, scene, e.library, e.material, e.file))
+      return false;
   }
   return true;
 }
 
-bool ExtractTable(Game& g, const std::string& member, std::vector<uint8_t>& text) {
+bool ExtractTable(PakReading& r, const std::string& member, std::vector<uint8_t>& text) {
   std::string why;
-  const std::string path = PakPath(g.folders.data, "dat.pak");
-  if (g.assets.archives.Extract(path, member, text, &why) != PakStatus::Ok) {
-    return Fail(g, path + ": member " + member + " is missing or damaged (" + why + ")");
+  const std::string path = PakPath(r.dir, "dat.pak");
+  if (r.shelf.Extract(path, member, text, &why) != PakStatus::Ok) {
+    return r.Fail(path + ": member " + member + " is missing or damaged (" + why + ")");
   }
   return true;
 }
@@ -242,15 +236,14 @@ namespace {
 
 // 2-8: the pictures only sprites show: the title logo and the game's mark, shots,
 // explosions, bonuses, teleports.
-bool LoadSpritePictures(Game& g) {
-  Scene& s = g.scene;
-  if (!LoadLibrary(g, LibGlmllogo) || !LoadLibrary(g, LibGlmlzorbel)) return false;
+bool LoadSpritePictures(PakReading& r, Scene& s) {
+  if (!LoadLibrary(r, s, LibGlmllogo) || !LoadLibrary(r, s, LibGlmlzorbel)) return false;
   ApplyRowToAll(s.Library(LibGLML1), kSuperBlackHq);
   ApplyRowToAll(s.Library(LibGlmllogo), kSuperBlackHq);
   ApplyRowToAll(s.Library(LibGlmlzorbel), kSuperBlack);
 
   // 4: shots. The death marker is half see-through; shots and fire balls glow.
-  if (!LoadLibrary(g, LibGlmlshots)) return false;
+  if (!LoadLibrary(r, s, LibGlmlshots)) return false;
   MaterialLibrary& shots = s.Library(LibGlmlshots);
   ApplyRowToAll(shots, kSuperBlack);
   ApplyRow(shots.At(0),
@@ -261,7 +254,7 @@ bool LoadSpritePictures(Game& g) {
   }
 
   // 5: the atomic explosion fades out over its last ten frames.
-  if (!LoadLibrary(g, LibGLMLatomic)) return false;
+  if (!LoadLibrary(r, s, LibGLMLatomic)) return false;
   MaterialLibrary& atomic = s.Library(LibGLMLatomic);
   for (int i = 0; i < atomic.Count(); ++i) {
     Row row = kLuminanceHq;
@@ -270,25 +263,23 @@ bool LoadSpritePictures(Game& g) {
   }
 
   // 6-8: rocket explosion, bonus appearance and bonus pictures, teleport.
-  if (!LoadLibrary(g, LibGLMLrocket)) return false;
+  if (!LoadLibrary(r, s, LibGLMLrocket)) return false;
   ApplyRowToAll(s.Library(LibGLMLrocket), kLuminanceHq);
-  if (!LoadLibrary(g, LibGLMLMyst)) return false;
+  if (!LoadLibrary(r, s, LibGLMLMyst)) return false;
   MaterialLibrary& myst = s.Library(LibGLMLMyst);
   for (int i = 0; i < myst.Count(); ++i) {
     ApplyRow(myst.At(i),
              i < 48 ? kLuminanceHq
                     : Row{1.0f, BlendMode::Transparency, ImageAlpha::Opaque, Compression::None});
   }
-  if (!LoadLibrary(g, LibGLMLtele)) return false;
+  if (!LoadLibrary(r, s, LibGLMLtele)) return false;
   ApplyRowToAll(s.Library(LibGLMLtele), kLuminance);
   return true;
 }
 
 }  // namespace
 
-bool LoadAssets(Game& g) {
-  Scene& s = g.scene;
-
+bool LoadAssets(PakReading r, Scene& s, AssetTables& assets, bool headless) {
   // 1: the black placeholder.
   auto black = std::make_shared<Picture>();
   black->width = 32;
@@ -299,45 +290,44 @@ bool LoadAssets(Game& g) {
 
   // A headless run draws nothing: the sprites' pictures stay in their archive. The menu
   // words are still read, as their sizes place the words that the mouse clicks.
-  if (!g.headless && !LoadSpritePictures(g)) return false;
+  if (!headless && !LoadSpritePictures(r, s)) return false;
 
   // 9: the sizes of the menu word pictures.
   std::vector<uint8_t> text;
-  if (!ExtractTable(g, "menu_items.dat", text)) return false;
+  if (!ExtractTable(r, "menu_items.dat", text)) return false;
   std::string error;
-  if (!ReadMenuItems(text, g.assets.MenuItemTable, error)) {
-    return Fail(g, PakPath(g.folders.data, "dat.pak") + ": member menu_items.dat, " + error);
+  if (!ReadMenuItems(text, assets.MenuItemTable, error)) {
+    return r.Fail(PakPath(r.dir, "dat.pak") + ": member menu_items.dat, " + error);
   }
   // The words of what the game adds to its screens: sized and loaded like the others, but
   // not shown on the loading screen, whose length recordings from the program's start hold.
-  g.assets.LoadedItems = g.assets.MenuItemTable.size();
+  assets.LoadedItems = assets.MenuItemTable.size();
   std::vector<MenuItemEntry> added;
-  if (!ExtractTable(g, "added_items.dat", text)) return false;
+  if (!ExtractTable(r, "added_items.dat", text)) return false;
   if (!ReadMenuItems(text, added, error)) {
-    return Fail(g, PakPath(g.folders.data, "dat.pak") + ": member added_items.dat, " + error);
+    return r.Fail(PakPath(r.dir, "dat.pak") + ": member added_items.dat, " + error);
   }
   for (MenuItemEntry& e : added) {
-    if (g.assets.MenuItemTable.size() < kMenuItemCapacity) {
-      g.assets.MenuItemTable.push_back(std::move(e));
+    if (assets.MenuItemTable.size() < kMenuItemCapacity) {
+      assets.MenuItemTable.push_back(std::move(e));
     }
   }
 
   // 10: the menu words; the `empty` word is the dimmed one.
-  if (!LoadItemsPak(g)) return false;
+  if (!LoadItemsPak(r, s, assets, headless)) return false;
   MaterialLibrary& menu = s.Library(LibGLMLmenu);
   ApplyRowToAll(menu, {1.0f, BlendMode::Transparency, ImageAlpha::Default, Compression::None});
-  ApplyRow(menu.At(g.assets.EmptyItemIndex),
+  ApplyRow(menu.At(assets.EmptyItemIndex),
            {0.6f, BlendMode::Transparency, ImageAlpha::Default, Compression::HighQuality});
   return true;
 }
 
-bool LoadPreloadTable(Game& g) {
-  AssetTables& a = g.assets;
+bool LoadPreloadTable(PakReading r, AssetTables& a) {
   a.PreloadIndex = 0;
   a.PreloadTable.clear();
   a.PreloadLast = -1;
   std::vector<uint8_t> text;
-  if (!ExtractTable(g, "preload.dat", text)) return false;
+  if (!ExtractTable(r, "preload.dat", text)) return false;
   ReadPreloadPairs(text, a.PreloadTable);
   for (size_t i = 0; i < a.LoadedItems && i < a.MenuItemTable.size(); ++i) {
     if (a.PreloadTable.size() >= kPreloadCapacity) break;

@@ -10,8 +10,6 @@
 
 namespace tdx {
 
-struct Game;
-
 struct PreloadEntry {
   std::string library;
   std::string material;
@@ -54,12 +52,13 @@ const std::vector<GfxCatalogueEntry>& GfxCatalogue();
 // Fills every library but GLMLloading, reads menu_items.dat and added_items.dat and loads
 // items.pak, giving
 // each material its library's settings. A missing or unreadable picture or table stops
-// start-up: returns false with g.fatalError naming the archive and the member.
-bool LoadAssets(Game& g);
+// start-up: returns false with the reading's problem naming the archive and the member.
+// Headless, the sprites' pictures stay in their archive.
+bool LoadAssets(PakReading r, Scene& scene, AssetTables& assets, bool headless);
 
-// Reads preload.dat and appends the menu words; run after LoadAssets. False (with
-// g.fatalError) when preload.dat is missing or damaged.
-bool LoadPreloadTable(Game& g);
+// Reads preload.dat and appends the menu words; run after LoadAssets. False (with the
+// reading's problem) when preload.dat is missing or damaged.
+bool LoadPreloadTable(PakReading r, AssetTables& a);
 
 // The text formats, for the loaders and the tools that write them. Entries past the
 // table's capacity are ignored. ReadMenuItems fails, saying where, on a size that is not a

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/game.h"
+#include "assets/catalogue.h"
 #include "assets/quoted_input.h"
 #include "assets/rar5_reader.h"
 #include "platform/bmp.h"
@@ -189,26 +189,28 @@ std::string LoadMusicPak(const std::string& pakDir, const std::vector<StreamTabl
   return LoadStreamPak(pakDir, "music.pak", table, streams);
 }
 
-bool LoadItemsPak(Game& g) {
-  MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);
+bool PakReading::Fail(const std::string& message) {
+  if (problem.empty()) problem = message;
+  return false;
+}
+
+bool LoadItemsPak(PakReading r, Scene& scene, AssetTables& assets, bool headless) {
+  MaterialLibrary& menu = scene.Library(LibGLMLmenu);
   int pictures = 0;
-  const std::string path = PakPath(g.folders.data, "items.pak");
+  const std::string path = PakPath(r.dir, "items.pak");
   const WalkResult walk =
       WalkPak(path, [&](int index, const std::string& name, std::vector<uint8_t>& data) {
         // A headless run shows no word: their sizes place them, their pixels are
         // never drawn.
         auto picture = std::make_shared<Picture>();
         std::string error;
-        if (!(g.headless ? ReadBmpSize(data, *picture, error) : DecodeBmp(data, *picture, error))) {
-          if (g.fatalError.empty()) {
-            g.fatalError = path + ": member " + QuotedInput(name) + " is not a readable picture (" +
-                           error + ")";
-          }
-          return false;
+        if (!(headless ? ReadBmpSize(data, *picture, error) : DecodeBmp(data, *picture, error))) {
+          return r.Fail(path + ": member " + QuotedInput(name) + " is not a readable picture (" +
+                        error + ")");
         }
         const std::string material = ItemMaterialName(name);
         menu.AddTextureMaterial(material, std::move(picture));
-        if (material == "empty") g.assets.EmptyItemIndex = index;
+        if (material == "empty") assets.EmptyItemIndex = index;
         ++pictures;
         return true;
       });
@@ -221,8 +223,8 @@ bool LoadItemsPak(Game& g) {
   } else if (walk.end == WalkEnd::Complete && pictures == 0) {
     problem = path + ": the archive holds no menu words";
   }
-  if (!problem.empty() && g.fatalError.empty()) g.fatalError = problem;
-  return g.fatalError.empty();
+  if (!problem.empty()) r.Fail(problem);
+  return r.problem.empty();
 }
 
 }  // namespace tdx

@@ -12,8 +12,24 @@
 
 namespace tdx {
 
-struct Game;
 class Rar5Reader;
+class PakShelf;
+class Scene;
+struct AssetTables;
+
+// How start-up reads the game's archives: their folder, each archive indexed once, and the
+// first problem met, which names the archive and the member and stops start-up.
+struct PakReading {
+  const std::string& dir;  // pak/ in the game folder
+  PakShelf& shelf;
+  std::string& problem;    // empty while everything read
+  bool installed = false;  // the archives came with the game's package: the player cannot mend them
+  // Keeps the first problem: that is the one the player sees. Always false.
+  bool Fail(const std::string& message);
+};
+
+// Said after a missing or damaged archive or default set-up of an installed game.
+inline constexpr const char* kReinstallHint = "reinstall the tandrix package";
 
 // One password for all five archives.
 inline constexpr char kPakPassword[] = "mtqhav81xue6dwpn39";
@@ -45,10 +61,11 @@ std::string LoadMusicPak(const std::string& pakDir, const std::vector<StreamTabl
                          std::vector<std::vector<uint8_t>>& streams);
 
 // Every member of items.pak becomes a material of GLMLmenu named by ItemMaterialName,
-// in archive order; the one named `empty` sets g.assets.EmptyItemIndex to its member
+// in archive order; the one named `empty` sets assets.EmptyItemIndex to its member
 // index. A missing, damaged or empty archive, or a member whose picture cannot be read,
-// stops start-up: false, with g.fatalError naming the archive.
-bool LoadItemsPak(Game& g);
+// stops start-up: false, with the reading's problem naming the archive. Headless, only the
+// pictures' sizes are read.
+bool LoadItemsPak(PakReading r, Scene& scene, AssetTables& assets, bool headless);
 
 // ---- Helpers the loaders share, and messages. ----
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "app/game.h"
 #include "assets/pak_archive.h"
 #include "assets/quoted_input.h"
 #include "audio/sound.h"
@@ -14,22 +13,21 @@ namespace {
 constexpr const char* kTableArchive = "dat.pak";
 
 // A table that cannot be read stops start-up with a message naming archive and member.
-bool ReadTable(Game& g, const char* member, std::vector<uint8_t>& text) {
+bool ReadTable(PakReading& r, const char* member, std::vector<uint8_t>& text) {
   std::string detail;
-  const std::string path = PakPath(g.folders.data, kTableArchive);
-  PakStatus status = g.assets.archives.Extract(path, member, text, &detail);
+  const std::string path = PakPath(r.dir, kTableArchive);
+  PakStatus status = r.shelf.Extract(path, member, text, &detail);
   if (status == PakStatus::Ok) return true;
-  g.fatalError = path + ": cannot read member " + member;
-  if (!detail.empty()) g.fatalError += " (" + detail + ")";
-  return false;
+  return r.Fail(path + ": cannot read member " + member +
+                (detail.empty() ? std::string() : " (" + detail + ")"));
 }
 
 // A sound or music archive that cannot be read whole does not stop the game: it plays on
 // without what is missing, and says so once, at start-up.
 // An installed game's archives come with its package: putting it back mends them.
-void WarnMissing(const Game& g, const std::string& problem, const char* lost) {
+void WarnMissing(const PakReading& r, const std::string& problem, const char* lost) {
   if (problem.empty()) return;
-  const std::string hint = g.folders.installed ? std::string(" (") + kReinstallHint + ")" : "";
+  const std::string hint = r.installed ? std::string(" (") + kReinstallHint + ")" : "";
   PrintMessage(problem + "; playing on without the " + lost + " that could not be read" + hint);
 }
 
@@ -43,30 +41,28 @@ std::vector<StreamTableEntry> StreamTable(const std::vector<Entry>& table) {
 
 }  // namespace
 
-bool LoadSoundTable(Game& g) {
+bool LoadSoundTable(PakReading r, AudioState& a) {
   std::vector<uint8_t> text;
-  if (!ReadTable(g, "sounds.dat", text)) return false;
-  g.audio.SoundTable = ParseSoundTable(text);
+  if (!ReadTable(r, "sounds.dat", text)) return false;
+  a.SoundTable = ParseSoundTable(text);
   return true;
 }
 
-bool LoadMusicTable(Game& g) {
+bool LoadMusicTable(PakReading r, AudioState& a) {
   std::vector<uint8_t> text;
-  if (!ReadTable(g, "music.dat", text)) return false;
-  g.audio.MusicTable = ParseMusicTable(text);
+  if (!ReadTable(r, "music.dat", text)) return false;
+  a.MusicTable = ParseMusicTable(text);
   return true;
 }
 
-void InitAudio(Game& g, bool headless) {
-  InitAudio(g, headless ? CreateNullMixer() : CreateSdlMixer());
+void InitAudio(AudioState& a, PakReading r, bool headless) {
+  InitAudio(a, r, headless ? CreateNullMixer() : CreateSdlMixer());
 }
 
-void InitAudio(Game& g, std::unique_ptr<Mixer> mixer) {
-  StartAudio(g, std::move(mixer));
-  AudioState& a = g.audio;
+void InitAudio(AudioState& a, PakReading r, std::unique_ptr<Mixer> mixer) {
+  StartAudio(a, std::move(mixer));
   if (!a.AudioAvailable || a.SoundCount() == 0) return;
-  WarnMissing(g, LoadSoundPak(g.folders.data, StreamTable(a.SoundTable), a.SoundStreams),
-              "sound effects");
+  WarnMissing(r, LoadSoundPak(r.dir, StreamTable(a.SoundTable), a.SoundStreams), "sound effects");
   // Decoding now keeps the first play of each effect from costing a frame.
   for (int slot = 0; slot < kSoundSlots; ++slot) {
     if (a.SoundStreams[slot].empty()) continue;
@@ -75,10 +71,9 @@ void InitAudio(Game& g, std::unique_ptr<Mixer> mixer) {
   }
 }
 
-void LoadMusic(Game& g) {
-  AudioState& a = g.audio;
+void LoadMusic(AudioState& a, PakReading r) {
   if (!a.AudioAvailable || a.MusicCount() == 0) return;
-  WarnMissing(g, LoadMusicPak(g.folders.data, StreamTable(a.MusicTable), a.MusicStreams), "music");
+  WarnMissing(r, LoadMusicPak(r.dir, StreamTable(a.MusicTable), a.MusicStreams), "music");
 }
 
 }  // namespace tdx

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/game.h"
 #include "audio/music_names.h"
 #include "audio/sound.h"
+#include "match/random.h"
 
 namespace tdx {
 namespace {
@@ -25,8 +25,7 @@ AudioHandle LoadModuleOfSlot(AudioState& a, int slot) {
   return h;
 }
 
-void StartPendingModule(Game& g, double time) {
-  AudioState& a = g.audio;
+void StartPendingModule(AudioState& a, double time) {
   a.musicPending = false;
   const MusicEntry* entry = nullptr;
   if (a.pendingIndex >= 0 && a.pendingIndex < a.MusicCount()) entry = &a.MusicTable[a.pendingIndex];
@@ -41,9 +40,8 @@ void StartPendingModule(Game& g, double time) {
 
 }  // namespace
 
-void RequestMusic(Game& g, const std::string& moduleFileName) {
-  AudioState& a = g.audio;
-  if (!a.AudioAvailable || a.MusicCount() == 0 || g.settings.game.music == 0) return;
+void RequestMusic(AudioState& a, const GameSetup& switches, const std::string& moduleFileName) {
+  if (!a.AudioAvailable || a.MusicCount() == 0 || switches.music == 0) return;
   for (int i = 0; i < a.MusicCount(); ++i) {
     if (a.MusicTable[i].fileName == moduleFileName) {
       a.musicPending = true;  // a later request in the same frame wins
@@ -54,22 +52,21 @@ void RequestMusic(Game& g, const std::string& moduleFileName) {
   }
 }
 
-void RequestRandomMusic(Game& g) {
+void RequestRandomMusic(AudioState& a, const GameSetup& switches, Rng& look) {
   // The look's generator: how often a song is chosen depends on the sound device.
-  int r = g.LookRandom(18);
-  RequestMusic(g, kPlayList[r]);
+  int r = look.Random(18);
+  RequestMusic(a, switches, kPlayList[r]);
 }
 
-void ServiceMusic(Game& g) {
-  AudioState& a = g.audio;
+void ServiceMusic(AudioState& a, double now) {
   if (!a.mixer) return;
   a.mixer->Update();
-  double time = g.Now;
+  double time = now;
   a.musicPlaying = a.mixer->IsActive(a.MusicChannel);
   if (!a.musicPlaying && a.musicPending) a.MusicState = MusicIdle;
   switch (a.MusicState) {
     case MusicIdle:
-      if (a.musicPending) StartPendingModule(g, time);
+      if (a.musicPending) StartPendingModule(a, time);
       break;
     case MusicPlaying:
       if (a.musicPlaying && a.nextEventTime < time) {
@@ -94,14 +91,12 @@ void ServiceMusic(Game& g) {
   }
 }
 
-void FadeMusicOut(Game& g, int milliseconds) {
-  AudioState& a = g.audio;
+void FadeMusicOut(AudioState& a, int milliseconds) {
   if (!a.mixer) return;
   a.mixer->SlideVolume(a.MusicChannel, 0, milliseconds);
 }
 
-void StopMusic(Game& g) {
-  AudioState& a = g.audio;
+void StopMusic(AudioState& a) {
   // Without this a switch that was still fading would start its module on the next frame,
   // with the music switch already off.
   a.musicPending = false;
@@ -109,9 +104,6 @@ void StopMusic(Game& g) {
   a.mixer->Stop(a.MusicChannel);
 }
 
-bool MusicChannelActive(Game& g) {
-  AudioState& a = g.audio;
-  return a.mixer && a.mixer->IsActive(a.MusicChannel);
-}
+bool MusicChannelActive(AudioState& a) { return a.mixer && a.mixer->IsActive(a.MusicChannel); }
 
 }  // namespace tdx

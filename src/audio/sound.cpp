@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/game.h"
+#include "audio/audio.h"
 
 namespace tdx {
 namespace {
@@ -21,8 +21,7 @@ SampleId SampleForSlot(AudioState& a, int slot) {
 }
 
 // PlaySound without the sounds switch (speech has its own).
-void StartEffect(Game& g, const std::string& fileName, int pan) {
-  AudioState& a = g.audio;
+void StartEffect(AudioState& a, const GameSetup& switches, const std::string& fileName, int pan) {
   if (!a.AudioAvailable || a.SoundCount() == 0 || !a.mixer) return;
   const SoundEntry* entry = nullptr;
   for (const SoundEntry& e : a.SoundTable) {
@@ -32,7 +31,7 @@ void StartEffect(Game& g, const std::string& fileName, int pan) {
     }
   }
   if (entry == nullptr) return;
-  int channel = FindFreeChannel(g);
+  int channel = FindFreeChannel(a);
   if (channel < 0) return;  // a playing effect is never cut off for a new one
   SampleId sample = SampleForSlot(a, entry->slot);
   a.EffectChannels[channel] = 0;
@@ -40,7 +39,7 @@ void StartEffect(Game& g, const std::string& fileName, int pan) {
   // -101 is the "leave the pan alone" value; a new sound starts centred.
   if (pan == -101) {
     pan = 0;
-  } else if (g.settings.game.rightLeft != 0) {
+  } else if (switches.rightLeft != 0) {
     pan = -pan;  // speakers the other way round
   }
   a.EffectChannels[channel] = a.mixer->PlayEffect(channel, sample, 100, pan);
@@ -49,8 +48,7 @@ void StartEffect(Game& g, const std::string& fileName, int pan) {
 
 }  // namespace
 
-void StartAudio(Game& g, std::unique_ptr<Mixer> mixer) {
-  AudioState& a = g.audio;
+void StartAudio(AudioState& a, std::unique_ptr<Mixer> mixer) {
   if (a.mixer) a.mixer->Close();
   a.mixer = mixer ? std::move(mixer) : CreateNullMixer();
   a.EffectChannels = {};
@@ -72,8 +70,7 @@ int ArenaPan(double arenaX) {
   return static_cast<int>(pan);
 }
 
-int FindFreeChannel(Game& g) {
-  AudioState& a = g.audio;
+int FindFreeChannel(AudioState& a) {
   if (!a.mixer) return -1;
   for (int ch = 0; ch < kEffectChannelCount; ++ch) {
     if (!a.mixer->IsActive(a.EffectChannels[ch])) return ch;
@@ -81,23 +78,23 @@ int FindFreeChannel(Game& g) {
   return -1;
 }
 
-void PlaySoundByName(Game& g, const std::string& fileName, double arenaX) {
-  PlaySound(g, fileName, ArenaPan(arenaX));
+void PlaySoundByName(AudioState& a, const GameSetup& switches, const std::string& fileName,
+                     double arenaX) {
+  PlaySound(a, switches, fileName, ArenaPan(arenaX));
 }
 
-void PlaySound(Game& g, const std::string& fileName, int pan) {
-  if (g.settings.game.sounds == 0) return;
-  StartEffect(g, fileName, pan);
+void PlaySound(AudioState& a, const GameSetup& switches, const std::string& fileName, int pan) {
+  if (switches.sounds == 0) return;
+  StartEffect(a, switches, fileName, pan);
 }
 
-void PlaySpeech(Game& g, const std::string& fileName) {
+void PlaySpeech(AudioState& a, const GameSetup& switches, const std::string& fileName) {
   // Announcements speak with effects off, and never with speech off.
-  if (g.settings.game.speech == 0) return;
-  StartEffect(g, fileName, 0);
+  if (switches.speech == 0) return;
+  StartEffect(a, switches, fileName, 0);
 }
 
-void StopEffect(Game& g, const std::string& fileName) {
-  AudioState& a = g.audio;
+void StopEffect(AudioState& a, const std::string& fileName) {
   if (!a.mixer) return;
   for (int ch = 0; ch < kEffectChannelCount; ++ch) {
     if (a.EffectNames[ch] == fileName && a.mixer->IsActive(a.EffectChannels[ch])) {
@@ -108,22 +105,20 @@ void StopEffect(Game& g, const std::string& fileName) {
   }
 }
 
-bool ChannelActive(Game& g, int channel) {
-  AudioState& a = g.audio;
+bool ChannelActive(AudioState& a, int channel) {
   if (!a.mixer || channel < 0 || channel >= kEffectChannelRoom) return false;
   return a.mixer->IsActive(a.EffectChannels[channel]);
 }
 
-std::string AudioActivityText(Game& g) {
+std::string AudioActivityText(AudioState& a) {
   std::string text(kEffectChannelCount, 'N');
   for (int ch = 0; ch < kEffectChannelCount; ++ch) {
-    if (ChannelActive(g, ch)) text[ch] = 'P';
+    if (ChannelActive(a, ch)) text[ch] = 'P';
   }
   return text;
 }
 
-void ShutdownAudio(Game& g) {
-  AudioState& a = g.audio;
+void ShutdownAudio(AudioState& a) {
   if (!a.mixer) return;
   for (int ch = 0; ch < kEffectChannelCount; ++ch) {
     a.mixer->Stop(a.EffectChannels[ch]);
@@ -135,16 +130,16 @@ void ShutdownAudio(Game& g) {
   a.AudioAvailable = false;
 }
 
-void PlayMatchEvents(Game& g) {
-  for (const MatchEvent& e : g.events.raised) {
+void PlayMatchEvents(AudioState& a, const GameSetup& switches,
+                     const std::vector<MatchEvent>& raised) {
+  for (const MatchEvent& e : raised) {
     switch (e.kind) {
-      case MatchEvent::Kind::Sound: PlaySoundByName(g, e.name, e.x); break;
-      case MatchEvent::Kind::SoundPanned: PlaySound(g, e.name, e.value); break;
-      case MatchEvent::Kind::Speech: PlaySpeech(g, e.name); break;
+      case MatchEvent::Kind::Sound: PlaySoundByName(a, switches, e.name, e.x); break;
+      case MatchEvent::Kind::SoundPanned: PlaySound(a, switches, e.name, e.value); break;
+      case MatchEvent::Kind::Speech: PlaySpeech(a, switches, e.name); break;
       default: break;  // what is only seen was shown right after the step
     }
   }
-  g.events.Clear();
 }
 
 }  // namespace tdx

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/game.h"
+#include "display/canvas.h"
 #include "display/palette.h"
+#include "display/presentation.h"
 #include "display/tell.h"
 #include "match/arena/arena.h"
 #include "match/arena/worm.h"
+#include "match/match.h"
 #include "match/phase.h"
 
 namespace tdx {
@@ -30,16 +32,15 @@ int GridOffset(double now, int speed, int spacing, int direction) {
   return static_cast<int>(o);
 }
 
-void DrawBackground(Game& g, Canvas& c) {
-  const BackgroundGrid& b = g.BackgroundLines;
+void DrawBackground(const BackgroundGrid& b, double now, Canvas& c) {
   if (b.horizontalSpacing <= 0 || b.verticalSpacing <= 0) return;
   c.SetPenAlpha(1.0f);
   c.SetPenColour(b.colour);
   int sp = b.horizontalSpacing;
-  int o = GridOffset(g.Now, b.horizontalSpeed, sp, b.horizontalDirection);
+  int o = GridOffset(now, b.horizontalSpeed, sp, b.horizontalDirection);
   for (int k = 0; k <= kViewHeight / sp + 1; ++k) c.Line(0, k * sp + o, kViewWidth, k * sp + o);
   sp = b.verticalSpacing;
-  o = GridOffset(g.Now, b.verticalSpeed, sp, b.verticalDirection);
+  o = GridOffset(now, b.verticalSpeed, sp, b.verticalDirection);
   for (int k = 0; k <= kViewWidth / sp + 1; ++k) c.Line(k * sp + o, 0, k * sp + o, kViewHeight);
 }
 
@@ -88,14 +89,13 @@ void DrawEnergyBar(Canvas& c, int slot, const TCerv& w, const Presentation& look
 // Every occupied cell is one opaque pixel in its owner's colour. This is the busiest
 // loop of a frame, so it writes the canvas rows directly (the same pixels the pen would
 // plot) and skips empty stretches eight cells at a time.
-void DrawTrails(Game& g, Canvas& c, bool dim) {
+void DrawTrails(const Match& m, const Presentation& look, Canvas& c, bool dim) {
   std::array<uint32_t, 256> pixelOf{};  // 0: not drawn (a drawn pixel is never 0)
   for (int v = 0; v < kWormCount; ++v) {
-    const TCerv& w = g.Worm(v);
-    pixelOf[static_cast<size_t>(v)] =
-        (ShownWormColour(g.presentation, w, dim) & 0xFFFFFFu) | 0xFF000000u;
+    const TCerv& w = m.Worm(v);
+    pixelOf[static_cast<size_t>(v)] = (ShownWormColour(look, w, dim) & 0xFFFFFFu) | 0xFF000000u;
   }
-  const uint8_t* cells = g.ArenaMap.cells.data();
+  const uint8_t* cells = m.ArenaMap.cells.data();
   for (int y = 0; y < kArenaHeight; ++y) {
     const uint8_t* row = cells + static_cast<size_t>(y) * kArenaWidth;
     uint32_t* out = c.Row(y + kArenaViewY) + kArenaViewX;
@@ -123,17 +123,18 @@ bool IsMatchDrawPhase(GamePhase phase) {
 
 double ClampEnergy(double energy) { return energy > kStartEnergy ? kStartEnergy : energy; }
 
-void BeforeRender(Game& g) {
-  Canvas& c = g.beforeCanvas;
+void BeforeRender(Canvas& c, const Match& m, const Presentation& look, const BackgroundGrid& b) {
   c.Begin();
-  GamePhase phase = g.phase;
+  GamePhase phase = m.phase;
   if (!IsMatchDrawPhase(phase)) return;
 
-  if (g.settings.game.backgroundEffect && phase != GamePhase::RoundStart) DrawBackground(g, c);
+  if (m.settings.game.backgroundEffect && phase != GamePhase::RoundStart) {
+    DrawBackground(b, m.Now, c);
+  }
   DrawArenaFrame(c);
   for (int s = 0; s < kPlayerSlots; ++s) {
-    const TCerv& w = g.Worm(s);
-    if (w.alive) DrawEnergyBar(c, s, w, g.presentation);
+    const TCerv& w = m.Worm(s);
+    if (w.alive) DrawEnergyBar(c, s, w, look);
   }
   // Between rounds the trails are shown dimmed; with "surprise" positions the intro and
   // countdown hide them so nobody sees where the others start.
@@ -141,58 +142,47 @@ void BeforeRender(Game& g) {
              phase == GamePhase::WaitReady;
   bool countdown = phase == GamePhase::RoundIntro || static_cast<uint8_t>(phase) == 3 ||
                    (phase >= GamePhase::ShowThree && phase <= GamePhase::ShowingGo);
-  if (countdown && g.settings.game.positions == 0) return;
+  if (countdown && m.settings.game.positions == 0) return;
   // The pixels below are written as an opaque pen of width 1 would plot them.
   c.SetPenWidth(1);
   c.SetPenAlpha(1.0f);
-  DrawTrails(g, c, dim);
+  DrawTrails(m, look, c, dim);
 }
 
-void AfterRender(Game& g) {
-  Canvas& c = g.afterCanvas;
+void AfterRender(Canvas& c, const Overlay& o, const Teller& t) {
   c.Begin();
-  const MenuState& m = g.menu;
-  if (m.PopupFrameShown) {
+  if (o.popup) {
     c.SetPenAlpha(1.0f);
     c.SetPenColour(kCyan);
-    int x = m.PopupFrameX, y = m.PopupFrameY, w = m.PopupFrameWidth, h = m.PopupFrameHeight;
+    int x = o.popupX, y = o.popupY, w = o.popupWidth, h = o.popupHeight;
     c.Line(x + 4, y + 4, x + w - 4, y + 4);
     c.Line(x + 4, y + h - 4, x + w - 4, y + h - 4);
     c.Line(x + 4, y + 4, x + 4, y + h - 4);
     c.Line(x + w - 4, y + 4, x + w - 4, y + h - 3);
   }
-  const AssetTables& a = g.assets;
-  if (g.phase == GamePhase::Loading && a.PreloadLast != -1) {
+  if (o.loading && o.loadedLast != -1) {
     c.SetPenAlpha(1.0f);
     // A table of one entry is complete at its only entry (and must not divide by 0).
-    int l = a.PreloadLast > 0 ? a.PreloadIndex * 89 / a.PreloadLast : 89;
+    int l = o.loadedLast > 0 ? o.loadedIndex * 89 / o.loadedLast : 89;
     c.SetPenColour(kLoadingGreen);
     c.Line(279, 300, 279 + l, 300);
     c.SetPenColour(kLoadingDarkGreen);
     c.Line(279, 301, 279 + l, 301);
   }
-  DrawTellings(g, c);
+  DrawTellings(t, c);
 }
 
-void RandomiseBackground(Game& g) {
-  BackgroundGrid& b = g.BackgroundLines;
-  uint32_t red = static_cast<uint32_t>(g.LookRandom(64));
-  uint32_t green = static_cast<uint32_t>(g.LookRandom(64));
-  uint32_t blue = static_cast<uint32_t>(g.LookRandom(64));
+void RandomiseBackground(BackgroundGrid& b, Rng& look) {
+  uint32_t red = static_cast<uint32_t>(look.Random(64));
+  uint32_t green = static_cast<uint32_t>(look.Random(64));
+  uint32_t blue = static_cast<uint32_t>(look.Random(64));
   b.colour = red | (green << 8) | (blue << 16);
-  b.horizontalSpeed = g.LookRandom(160) + 5;
-  b.verticalSpeed = g.LookRandom(120) + 5;
-  b.verticalSpacing = g.LookRandom(100) + 20;
-  b.horizontalSpacing = g.LookRandom(80) + 20;
-  b.verticalDirection = g.LookRandom(2);
-  b.horizontalDirection = g.LookRandom(2);
+  b.horizontalSpeed = look.Random(160) + 5;
+  b.verticalSpeed = look.Random(120) + 5;
+  b.verticalSpacing = look.Random(100) + 20;
+  b.horizontalSpacing = look.Random(80) + 20;
+  b.verticalDirection = look.Random(2);
+  b.horizontalDirection = look.Random(2);
 }
-
-void MouseMove(Game& g, int x, int y) {
-  g.menu.MouseX = x;
-  g.menu.MouseY = y;
-}
-
-void MouseClick(Game& g) { g.menu.MouseClicked = true; }
 
 }  // namespace tdx

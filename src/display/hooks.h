@@ -1,6 +1,5 @@
-// What is drawn around the sprites every frame (background grid, arena frame, energy
-// bars and trails under them; the pop-up frame and the loading bar over them), and the
-// mouse as the menus see it.
+// What is drawn around the sprites every frame: background grid, arena frame, energy bars
+// and trails under them; the pop-up frame, the loading bar and the tellings over them.
 #pragma once
 
 #include "match/phase.h"
@@ -9,7 +8,11 @@
 
 namespace tdx {
 
-struct Game;
+class Canvas;
+class Rng;
+struct Match;
+struct Presentation;
+struct Teller;
 
 // The scrolling background grid of a round, chosen by RandomiseBackground.
 struct BackgroundGrid {
@@ -22,22 +25,28 @@ struct BackgroundGrid {
   int horizontalDirection = 0;
 };
 
-// Draws into g.beforeCanvas (begun afresh): in the match phases only, the background
-// grid, the arena frame, the energy bars and the trails from ArenaMap.
-void BeforeRender(Game& g);
-// Draws into g.afterCanvas (begun afresh): the pop-up frame and the loading bar, then what
-// the match tells its players (display/tell.h).
-void AfterRender(Game& g);
+// What the program's own screens draw over everything: the frame of an open pop-up and the
+// loading screen's progress.
+struct Overlay {
+  bool popup = false;
+  int popupX = 0, popupY = 0, popupWidth = 0, popupHeight = 0;
+  bool loading = false;  // the loading screen shows its bar
+  int loadedIndex = 0;   // of the preload table's entries 0 .. loadedLast
+  int loadedLast = -1;
+};
 
-// A new background grid for the round.
-void RandomiseBackground(Game& g);
+// Draws into `c` (begun afresh): in the match phases only, the background grid (when the
+// set-up has it on), the arena frame, the energy bars and the trails from the arena.
+void BeforeRender(Canvas& c, const Match& m, const Presentation& look, const BackgroundGrid& b);
+// Draws into `c` (begun afresh): the pop-up frame and the loading bar, then what the match
+// tells its players (display/tell.h).
+void AfterRender(Canvas& c, const Overlay& o, const Teller& t);
+
+// A new background grid for the round, from the look's generator.
+void RandomiseBackground(BackgroundGrid& b, Rng& look);
 
 // The energy as a bar shows it: at most 81 pixels.
 double ClampEnergy(double energy);
-
-// The mouse in view pixels (the platform maps window positions to the view).
-void MouseMove(Game& g, int x, int y);
-void MouseClick(Game& g);
 
 // Whether the before-render hook draws anything in this phase.
 bool IsMatchDrawPhase(GamePhase phase);

@@ -6,18 +6,21 @@
 #include <ctime>
 #include <numeric>
 
-#include "app/game.h"
+#include "display/presentation.h"
+#include "display/scene.h"
+#include "match/match.h"
+#include "menu/menu_items.h"
 
 namespace tdx {
 
 namespace {
 
-bool Takes(const Game& g, int slot) { return TakesPart(g.settings.players[slot]); }
+bool Takes(const Match& m, int slot) { return TakesPart(m.settings.players[slot]); }
 
-Sprite* MakeSprite(Game& g, const std::string& material, float x, float y, float w, float h,
+Sprite* MakeSprite(Scene& scene, const std::string& material, float x, float y, float w, float h,
                    bool visible) {
-  Sprite* s = g.scene.CreateSprite();
-  s->SetMaterial(&g.scene.Library(LibGLMLmenu), material);
+  Sprite* s = scene.CreateSprite();
+  s->SetMaterial(&scene.Library(LibGLMLmenu), material);
   s->x = x;
   s->y = y;
   s->width = w;
@@ -26,14 +29,14 @@ Sprite* MakeSprite(Game& g, const std::string& material, float x, float y, float
   return s;
 }
 
-std::vector<Sprite*> MakeDigits(Game& g, int count, float size, float y) {
+std::vector<Sprite*> MakeDigits(Scene& scene, int count, float size, float y) {
   std::vector<Sprite*> v;
-  for (int i = 0; i < count; ++i) v.push_back(MakeSprite(g, "0", 0, y, size, size, false));
+  for (int i = 0; i < count; ++i) v.push_back(MakeSprite(scene, "0", 0, y, size, size, false));
   return v;
 }
 
-void Free(Game& g, std::vector<Sprite*>& v) {
-  for (Sprite* s : v) g.scene.RemoveSprite(s);
+void Free(Scene& scene, std::vector<Sprite*>& v) {
+  for (Sprite* s : v) scene.RemoveSprite(s);
   v.clear();
 }
 
@@ -52,7 +55,7 @@ struct Layout {
 constexpr Layout kClassic = {32, 20, 12, 260, 450, {596, 608, 627, 639}, 611, 12, 24, 48, 8};
 constexpr Layout kReadable = {16, 12, 9, 260, 450, {593, 601, 615, 623}, 603, 8, 16, 44, 8};
 
-const Layout& LayoutOf(const Game& g) { return g.presentation.Extras() ? kReadable : kClassic; }
+const Layout& LayoutOf(const Presentation& look) { return look.Extras() ? kReadable : kClassic; }
 
 // Free for all: the colour squares, 37 pixels apart.
 float MarkerX(size_t rank) { return 190.0f + 37.0f * static_cast<float>(rank); }
@@ -82,26 +85,25 @@ std::string ColourName(int slot) {
   return buf;
 }
 
-int PlayerAtRank(const Game& g, int rank) {
+int PlayerAtRank(const Match& m, int rank) {
   std::vector<int> order;
   for (int s = 0; s < kPlayerSlots; ++s) {
-    if (Takes(g, s)) order.push_back(s);
+    if (Takes(m, s)) order.push_back(s);
   }
   std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return g.match.RoundWins[a] > g.match.RoundWins[b]; });
+                   [&](int a, int b) { return m.match.RoundWins[a] > m.match.RoundWins[b]; });
   return rank >= 0 && rank < static_cast<int>(order.size()) ? order[static_cast<size_t>(rank)] : -1;
 }
 
-int TeamAtRank(const Game& g, int rank) {
+int TeamAtRank(const Match& m, int rank) {
   std::vector<int> order;
-  for (int n = 0; NthUsedTeam(g, n) >= 0; ++n) order.push_back(NthUsedTeam(g, n));
+  for (int n = 0; NthUsedTeam(m, n) >= 0; ++n) order.push_back(NthUsedTeam(m, n));
   std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return g.match.TeamWins[a] > g.match.TeamWins[b]; });
+                   [&](int a, int b) { return m.match.TeamWins[a] > m.match.TeamWins[b]; });
   return rank >= 0 && rank < static_cast<int>(order.size()) ? order[static_cast<size_t>(rank)] : -1;
 }
 
-void LayOutNumber(Game& g, const std::vector<Sprite*>& digits, long long v, float baseX,
-                  float step) {
+void LayOutNumber(const std::vector<Sprite*>& digits, long long v, float baseX, float step) {
   if (digits.empty()) return;
   if (v < 0) v = 0;
   for (size_t i = 1; i < digits.size(); ++i) digits[i]->visible = false;
@@ -116,103 +118,107 @@ void LayOutNumber(Game& g, const std::vector<Sprite*>& digits, long long v, floa
   }
 }
 
-void BuildHud(Game& g) {
-  HudState& h = g.hud;
-  if (h.built) RemoveHud(g);
-  const GameSetup& gs = g.settings.game;
-  TMenuZoznam& list = g.menu.MainList();
+void BuildHud(const HudParts& p, const Match& m) {
+  HudState& h = p.hud;
+  if (h.built) RemoveHud(p);
+  const GameSetup& gs = m.settings.game;
+  TMenuZoznam& list = p.words;
   h.gameNumberOn = gs.showGameNumber != 0;
   h.gameTimeOn = gs.showGameTime != 0;
   h.realTimeOn = gs.showRealTime != 0;
   h.scoreOn = gs.showScore != 0;
-  h.teamMode = g.match.TeamMode;
-  if (h.gameNumberOn) list.AddItem(g, 128, 4, 1, "game_number", false, 0.8, kOrdinaryWord);
-  if (h.gameTimeOn) list.AddItem(g, 340, 4, 1, "game_time", false, 0.8, kOrdinaryWord);
-  if (h.realTimeOn) list.AddItem(g, 496, 4, 1, "real_time", false, 0.8, kOrdinaryWord);
-  if (h.scoreOn) list.AddItem(g, 128, 22, 1, "score", false, 0.8, kOrdinaryWord);
+  h.teamMode = m.match.TeamMode;
+  if (h.gameNumberOn)
+    list.AddItem(p.scene, p.wordSizes, 128, 4, 1, "game_number", false, 0.8, kOrdinaryWord);
+  if (h.gameTimeOn)
+    list.AddItem(p.scene, p.wordSizes, 340, 4, 1, "game_time", false, 0.8, kOrdinaryWord);
+  if (h.realTimeOn)
+    list.AddItem(p.scene, p.wordSizes, 496, 4, 1, "real_time", false, 0.8, kOrdinaryWord);
+  if (h.scoreOn) list.AddItem(p.scene, p.wordSizes, 128, 22, 1, "score", false, 0.8, kOrdinaryWord);
 
-  if (g.TitleSprite) {
-    if (Material* m = g.scene.Library(LibGlmlzorbel).At(0)) m->SetDiffuse(3, 1.0f);
-    g.TitleSprite->width = 128;
-    g.TitleSprite->height = 128;
-    g.TitleSprite->x = 56;
-    g.TitleSprite->y = 56;
-    g.TitleSprite->visible = true;
+  if (p.title) {
+    if (Material* mark = p.scene.Library(LibGlmlzorbel).At(0)) mark->SetDiffuse(3, 1.0f);
+    p.title->width = 128;
+    p.title->height = 128;
+    p.title->x = 56;
+    p.title->y = 56;
+    p.title->visible = true;
   }
-  const Layout& l = LayoutOf(g);
-  const bool readable = g.presentation.Extras();
-  if (h.gameNumberOn) h.roundsDigits = MakeDigits(g, 4, l.digitSize, l.digitY);
-  if (h.gameTimeOn) h.gameTimeDigits = MakeDigits(g, 5, l.digitSize, l.digitY);
+  const Layout& l = LayoutOf(p.look);
+  const bool readable = p.look.Extras();
+  if (h.gameNumberOn) h.roundsDigits = MakeDigits(p.scene, 4, l.digitSize, l.digitY);
+  if (h.gameTimeOn) h.gameTimeDigits = MakeDigits(p.scene, 5, l.digitSize, l.digitY);
   if (h.realTimeOn) {
-    h.realTimeDigits = MakeDigits(g, 4, l.digitSize, l.digitY);
+    h.realTimeDigits = MakeDigits(p.scene, 4, l.digitSize, l.digitY);
     for (Sprite* s : h.realTimeDigits) s->visible = true;
-    h.colon = MakeSprite(g, "dvojbodka", l.colonX, l.colonY, 16, 16, true);
+    h.colon = MakeSprite(p.scene, "dvojbodka", l.colonX, l.colonY, 16, 16, true);
   }
   if (h.scoreOn) {
     if (h.teamMode == 0) {
-      for (int r = 0, n = ActivePlayerCount(g); r < n; ++r) {
-        h.markers.push_back(MakeSprite(g, ColourName(NthActivePlayer(g, r)),
+      for (int r = 0, n = ActivePlayerCount(m); r < n; ++r) {
+        h.markers.push_back(MakeSprite(p.scene, ColourName(NthActivePlayer(m, r)),
                                        MarkerX(static_cast<size_t>(r)), 28, 12, 12, true));
-        h.scoreDigits.push_back(MakeDigits(g, 4, l.scoreSize, l.scoreY));
+        h.scoreDigits.push_back(MakeDigits(p.scene, 4, l.scoreSize, l.scoreY));
       }
     } else {
-      for (int r = 0, n = TeamCount(g); r < n; ++r) {
-        const std::string number = std::to_string(NthUsedTeam(g, r) + 1);
+      for (int r = 0, n = TeamCount(m); r < n; ++r) {
+        const std::string number = std::to_string(NthUsedTeam(m, r) + 1);
         if (readable) {
           // A small caption and the team's badge side by side, the score under them: the
           // team's number no longer looks like its result.
           const float cx = TeamCentreX(static_cast<size_t>(r));
-          h.teamCaptions.push_back(MakeSprite(g, "team", cx - 14, 28, 25.6f, 12.8f, true));
-          h.teamNumbers.push_back(MakeSprite(g, number + "c", cx + 14, 28, 26, 16, true));
+          h.teamCaptions.push_back(MakeSprite(p.scene, "team", cx - 14, 28, 25.6f, 12.8f, true));
+          h.teamNumbers.push_back(MakeSprite(p.scene, number + "c", cx + 14, 28, 26, 16, true));
         } else {
           h.teamCaptions.push_back(
-              MakeSprite(g, "team", 210.0f + 87.0f * r, 35, 51.2f, 25.6f, true));
-          h.teamNumbers.push_back(MakeSprite(g, number, 246.0f + 87.0f * r, 38, 32, 32, true));
+              MakeSprite(p.scene, "team", 210.0f + 87.0f * r, 35, 51.2f, 25.6f, true));
+          h.teamNumbers.push_back(
+              MakeSprite(p.scene, number, 246.0f + 87.0f * r, 38, 32, 32, true));
         }
-        h.scoreDigits.push_back(MakeDigits(g, 4, l.scoreSize, l.scoreY));
+        h.scoreDigits.push_back(MakeDigits(p.scene, 4, l.scoreSize, l.scoreY));
       }
     }
   }
   h.built = true;
 }
 
-void RemoveHud(Game& g) {
-  HudState& h = g.hud;
-  Free(g, h.roundsDigits);
-  Free(g, h.gameTimeDigits);
-  Free(g, h.realTimeDigits);
-  g.scene.RemoveSprite(h.colon);
+void RemoveHud(const HudParts& p) {
+  HudState& h = p.hud;
+  Free(p.scene, h.roundsDigits);
+  Free(p.scene, h.gameTimeDigits);
+  Free(p.scene, h.realTimeDigits);
+  p.scene.RemoveSprite(h.colon);
   h.colon = nullptr;
-  Free(g, h.markers);
-  for (auto& group : h.scoreDigits) Free(g, group);
+  Free(p.scene, h.markers);
+  for (auto& group : h.scoreDigits) Free(p.scene, group);
   h.scoreDigits.clear();
-  Free(g, h.teamCaptions);
-  Free(g, h.teamNumbers);
+  Free(p.scene, h.teamCaptions);
+  Free(p.scene, h.teamNumbers);
   h.built = false;
 }
 
-void UpdateGameNumber(Game& g) {
-  if (!g.hud.gameNumberOn) return;
-  const Layout& l = LayoutOf(g);
-  LayOutNumber(g, g.hud.roundsDigits, g.match.RoundsLeft, l.roundsX, l.step);
+void UpdateGameNumber(const HudParts& p, const Match& m) {
+  if (!p.hud.gameNumberOn) return;
+  const Layout& l = LayoutOf(p.look);
+  LayOutNumber(p.hud.roundsDigits, m.match.RoundsLeft, l.roundsX, l.step);
 }
 
-void UpdateGameTime(Game& g) {
-  if (!g.hud.gameTimeOn) return;
-  long long secs = std::llrint(g.Now - g.match.RoundStartTime);
-  const Layout& l = LayoutOf(g);
-  LayOutNumber(g, g.hud.gameTimeDigits, secs, l.timeX, l.step);
+void UpdateGameTime(const HudParts& p, const Match& m) {
+  if (!p.hud.gameTimeOn) return;
+  long long secs = std::llrint(m.Now - m.match.RoundStartTime);
+  const Layout& l = LayoutOf(p.look);
+  LayOutNumber(p.hud.gameTimeDigits, secs, l.timeX, l.step);
 }
 
-void UpdateRealTime(Game& g) {
-  HudState& h = g.hud;
+void UpdateRealTime(const HudParts& p, long long now) {
+  HudState& h = p.hud;
   if (!h.realTimeOn || h.realTimeDigits.size() < 4) return;
-  std::time_t now = g.clockTime ? static_cast<std::time_t>(g.clockTime()) : std::time(nullptr);
+  const auto seconds = static_cast<std::time_t>(now);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   const int digits[4] = {local.tm_hour / 10, local.tm_hour % 10, local.tm_min / 10,
                          local.tm_min % 10};
-  const Layout& l = LayoutOf(g);
+  const Layout& l = LayoutOf(p.look);
   for (int i = 0; i < 4; ++i) {
     h.realTimeDigits[static_cast<size_t>(i)]->SetMaterialName(
         std::string(1, static_cast<char>('0' + digits[i])));
@@ -220,29 +226,29 @@ void UpdateRealTime(Game& g) {
   }
 }
 
-void UpdateScores(Game& g) {
-  HudState& h = g.hud;
+void UpdateScores(const HudParts& p, const Match& m) {
+  HudState& h = p.hud;
   if (!h.scoreOn) return;
-  const bool readable = g.presentation.Extras();
-  const float step = LayoutOf(g).scoreStep;
+  const bool readable = p.look.Extras();
+  const float step = LayoutOf(p.look).scoreStep;
   if (h.teamMode == 0) {
     for (size_t r = 0; r < h.markers.size(); ++r) {
-      int slot = PlayerAtRank(g, static_cast<int>(r));
+      int slot = PlayerAtRank(m, static_cast<int>(r));
       if (slot < 0) continue;
       h.markers[r]->SetMaterialName(ColourName(slot));
-      const long long wins = g.match.RoundWins[static_cast<size_t>(slot)];
-      LayOutNumber(g, h.scoreDigits[r], wins,
+      const long long wins = m.match.RoundWins[static_cast<size_t>(slot)];
+      LayOutNumber(h.scoreDigits[r], wins,
                    readable ? CentredBase(wins, h.scoreDigits[r].size(), MarkerX(r), step)
                             : 195.0f + 37.0f * static_cast<float>(r),
                    step);
     }
   } else {
     for (size_t r = 0; r < h.teamNumbers.size(); ++r) {
-      int team = TeamAtRank(g, static_cast<int>(r));
+      int team = TeamAtRank(m, static_cast<int>(r));
       if (team < 0) continue;
       h.teamNumbers[r]->SetMaterialName(std::to_string(team + 1) + (readable ? "c" : ""));
-      const long long wins = g.match.TeamWins[static_cast<size_t>(team)];
-      LayOutNumber(g, h.scoreDigits[r], wins,
+      const long long wins = m.match.TeamWins[static_cast<size_t>(team)];
+      LayOutNumber(h.scoreDigits[r], wins,
                    readable ? CentredBase(wins, h.scoreDigits[r].size(), TeamCentreX(r), step)
                             : 198.0f + 87.0f * static_cast<float>(r),
                    step);

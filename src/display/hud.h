@@ -7,8 +7,12 @@
 
 namespace tdx {
 
-struct Game;
+struct Match;
 struct Sprite;
+struct Presentation;
+struct MenuItemEntry;
+class Scene;
+class TMenuZoznam;
 
 struct HudState {
   bool built = false;
@@ -28,19 +32,33 @@ struct HudState {
 // "c" followed by the slot's colour as RRGGBB.
 std::string ColourName(int slot);
 
-int PlayerAtRank(const Game& g, int rank);
-int TeamAtRank(const Game& g, int rank);
+// What the HUD is made of: its own record, its sprites in the scene, its captions among the
+// menu words of the main list, the game's mark beside it (may be null), and the look that
+// picks its layout.
+struct HudParts {
+  HudState& hud;
+  Scene& scene;
+  TMenuZoznam& words;
+  const std::vector<MenuItemEntry>& wordSizes;
+  const Presentation& look;
+  Sprite* title;
+};
 
-void BuildHud(Game& g);
-void RemoveHud(Game& g);
-void UpdateGameNumber(Game& g);
-void UpdateGameTime(Game& g);
-void UpdateRealTime(Game& g);
-void UpdateScores(Game& g);
+// The slot (team) with the rank-th most round wins of the match, -1 past the last.
+int PlayerAtRank(const Match& m, int rank);
+int TeamAtRank(const Match& m, int rank);
+
+// The panels the match's set-up switches on, laid out for its players or teams.
+void BuildHud(const HudParts& p, const Match& m);
+void RemoveHud(const HudParts& p);
+void UpdateGameNumber(const HudParts& p, const Match& m);
+void UpdateGameTime(const HudParts& p, const Match& m);
+// The wall clock's hours and minutes; `now` in seconds since 1970.
+void UpdateRealTime(const HudParts& p, long long now);
+void UpdateScores(const HudParts& p, const Match& m);
 
 // Lays out v with its most significant digit at baseX and each further digit `step`
 // pixels right; digits beyond the group's size are dropped from the top.
-void LayOutNumber(Game& g, const std::vector<Sprite*>& digits, long long v, float baseX,
-                  float step);
+void LayOutNumber(const std::vector<Sprite*>& digits, long long v, float baseX, float step);
 
 }  // namespace tdx

@@ -1,6 +1,7 @@
 #include "display/match_view.h"
 
-#include "app/game.h"
+#include "display/scene.h"
+#include "match/match.h"
 
 namespace tdx {
 
@@ -25,34 +26,32 @@ void Place(Scene& scene, Sprite* s, const Look& l) {
 }
 
 // The sprites of one list of bonus objects follow the list: one each, in order.
-void Follow(Game& g, std::vector<Sprite*>& sprites, const std::vector<BonusObject>& objects,
-            bool tumble) {
+void Follow(Scene& scene, Rng* tumble, std::vector<Sprite*>& sprites,
+            const std::vector<BonusObject>& objects) {
   while (sprites.size() > objects.size()) {
-    g.scene.RemoveSprite(sprites.back());
+    scene.RemoveSprite(sprites.back());
     sprites.pop_back();
   }
-  while (sprites.size() < objects.size()) sprites.push_back(g.scene.CreateSprite());
+  while (sprites.size() < objects.size()) sprites.push_back(scene.CreateSprite());
   for (size_t i = 0; i < objects.size(); ++i) {
-    Place(g.scene, sprites[i], objects[i].look);
+    Place(scene, sprites[i], objects[i].look);
     // The fire ball tumbles: a look of its own, drawn from the look's generator.
-    if (tumble) sprites[i]->rotation = static_cast<float>(g.LookRandom(360));
+    if (tumble) sprites[i]->rotation = static_cast<float>(tumble->Random(360));
   }
 }
 
-void Clear(Game& g, std::vector<Sprite*>& sprites) {
-  for (Sprite* s : sprites) g.scene.RemoveSprite(s);
+void Clear(Scene& scene, std::vector<Sprite*>& sprites) {
+  for (Sprite* s : sprites) scene.RemoveSprite(s);
   sprites.clear();
 }
 
 }  // namespace
 
-void BuildMatchView(Game& g) {
-  MatchView& v = g.view;
+void BuildMatchView(MatchView& v, Scene& scene, const Match& m, Rng& look) {
   if (v.built) return;
   v.built = true;
   for (int slot = 0; slot < kWormCount; ++slot) {
     WormSprites& ws = v.worms[static_cast<size_t>(slot)];
-    Scene& scene = g.scene;
     // Creation order is drawing order: the marker lies under the shots, the teleport
     // flash over everything the worm owns.
     ws.rip = scene.CreateSprite();
@@ -76,61 +75,58 @@ void BuildMatchView(Game& g) {
       ws.fires[static_cast<size_t>(i)] = fire;
     }
   }
-  ShowMatch(g);
+  ShowMatch(v, scene, m, look);
 }
 
-void ShowBonusPlaces(Game& g) {
-  MatchView& v = g.view;
+void ShowBonusPlaces(MatchView& v, Scene& scene, const Match& m) {
   if (!v.built) return;
-  HideBonusPlaces(g);  // a second match start must not leave the first one's behind
+  HideBonusPlaces(v, scene);  // a second match start must not leave the first one's behind
   for (size_t i = 0; i < kBonusSlots; ++i) {
-    v.swirl[i] = g.scene.CreateSprite();
-    v.picture[i] = g.scene.CreateSprite();
-    Place(g.scene, v.swirl[i], g.bonus.slots[i].swirl);
-    Place(g.scene, v.picture[i], g.bonus.slots[i].picture);
+    v.swirl[i] = scene.CreateSprite();
+    v.picture[i] = scene.CreateSprite();
+    Place(scene, v.swirl[i], m.bonus.slots[i].swirl);
+    Place(scene, v.picture[i], m.bonus.slots[i].picture);
   }
 }
 
-void HideBonusPlaces(Game& g) {
-  MatchView& v = g.view;
+void HideBonusPlaces(MatchView& v, Scene& scene) {
   for (size_t i = 0; i < kBonusSlots; ++i) {
-    g.scene.RemoveSprite(v.picture[i]);
-    g.scene.RemoveSprite(v.swirl[i]);
+    scene.RemoveSprite(v.picture[i]);
+    scene.RemoveSprite(v.swirl[i]);
     v.picture[i] = v.swirl[i] = nullptr;
   }
-  Clear(g, v.shots);
-  Clear(g, v.diggers);
-  Clear(g, v.bombs);
+  Clear(scene, v.shots);
+  Clear(scene, v.diggers);
+  Clear(scene, v.bombs);
 }
 
-void ShowMatch(Game& g) {
-  MatchView& v = g.view;
+void ShowMatch(MatchView& v, Scene& scene, const Match& m, Rng& look) {
   if (!v.built) return;
   for (int slot = 0; slot < kWormCount; ++slot) {
-    const TCerv& w = g.Worm(slot);
+    const TCerv& w = m.Worm(slot);
     WormSprites& ws = v.worms[static_cast<size_t>(slot)];
-    Place(g.scene, ws.rip, w.ripLook);
-    Place(g.scene, ws.fireball, w.fireballLook);
+    Place(scene, ws.rip, w.ripLook);
+    Place(scene, ws.fireball, w.fireballLook);
     for (size_t i = 0; i < 2; ++i) {
-      Place(g.scene, ws.carrier[i], w.infernalCarrier[i]);
+      Place(scene, ws.carrier[i], w.infernalCarrier[i]);
       ws.carrier[i]->visible = true;  // the fire hangs on it; the carrier itself has no picture
       ws.fires[i]->disabled = !w.infernalOn;
     }
-    Place(g.scene, ws.missile, w.missileLook);
-    for (size_t i = 0; i < kBulletCount; ++i) Place(g.scene, ws.bullets[i], w.bulletLook[i]);
-    for (size_t i = 0; i < kLaserBeamCount; ++i) Place(g.scene, ws.laser[i], w.laserBeam[i]);
-    for (size_t i = 0; i < kVirusCount; ++i) Place(g.scene, ws.viruses[i], w.virusLook[i]);
-    Place(g.scene, ws.teleport, w.teleportLook);
+    Place(scene, ws.missile, w.missileLook);
+    for (size_t i = 0; i < kBulletCount; ++i) Place(scene, ws.bullets[i], w.bulletLook[i]);
+    for (size_t i = 0; i < kLaserBeamCount; ++i) Place(scene, ws.laser[i], w.laserBeam[i]);
+    for (size_t i = 0; i < kVirusCount; ++i) Place(scene, ws.viruses[i], w.virusLook[i]);
+    Place(scene, ws.teleport, w.teleportLook);
   }
   for (size_t i = 0; i < kBonusSlots; ++i) {
-    Place(g.scene, v.swirl[i], g.bonus.slots[i].swirl);
-    Place(g.scene, v.picture[i], g.bonus.slots[i].picture);
+    Place(scene, v.swirl[i], m.bonus.slots[i].swirl);
+    Place(scene, v.picture[i], m.bonus.slots[i].picture);
   }
-  const BonusObjectLists& objects = g.bonus.objects;
+  const BonusObjectLists& objects = m.bonus.objects;
   if (v.swirl[0]) {
-    Follow(g, v.shots, objects.BonusShots, g.phase == GamePhase::Playing);
-    Follow(g, v.diggers, objects.Diggers, false);
-    Follow(g, v.bombs, objects.Bombs, false);
+    Follow(scene, m.phase == GamePhase::Playing ? &look : nullptr, v.shots, objects.BonusShots);
+    Follow(scene, nullptr, v.diggers, objects.Diggers);
+    Follow(scene, nullptr, v.bombs, objects.Bombs);
   }
 }
 

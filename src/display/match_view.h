@@ -10,9 +10,11 @@
 
 namespace tdx {
 
-struct Game;
+struct Match;
 struct Sprite;
 struct FireEffect;
+class Rng;
+class Scene;
 
 struct WormSprites {
   Sprite* rip = nullptr;
@@ -35,13 +37,14 @@ struct MatchView {
   std::vector<Sprite*> shots, diggers, bombs;
 };
 
-// Start-up: every worm's sprites and its two fires, in drawing order.
-void BuildMatchView(Game& g);
+// Start-up: every worm's sprites and its two fires, in drawing order, placed from `m`.
+void BuildMatchView(MatchView& v, Scene& scene, const Match& m, Rng& look);
 // A match starts: the bonus places' sprites (drawn over the worms', under what follows).
-void ShowBonusPlaces(Game& g);
+void ShowBonusPlaces(MatchView& v, Scene& scene, const Match& m);
 // The match is left: the places' and the bonus objects' sprites go.
-void HideBonusPlaces(Game& g);
-// Each drawn frame, before the fires tick: every sprite from its look.
-void ShowMatch(Game& g);
+void HideBonusPlaces(MatchView& v, Scene& scene);
+// Each drawn frame, before the fires tick: every sprite from its look. A tumbling fire ball
+// turns by the look's generator (`look`), never the match's.
+void ShowMatch(MatchView& v, Scene& scene, const Match& m, Rng& look);
 
 }  // namespace tdx

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numeric>
 
-#include "app/game.h"
 #include "display/canvas.h"
 #include "display/hooks.h"
 #include "display/palette.h"
+#include "display/presentation.h"
 #include "match/arena/arena.h"
 #include "match/match.h"
 #include "match/weapons/bonus_objects.h"
@@ -170,8 +170,8 @@ uint32_t InkOf(uint32_t colour) {
   return out;
 }
 
-uint32_t SpanColour(const Game& g, const TextSpan& s) {
-  return s.slot >= 0 && s.slot < kPlayerSlots ? InkOf(ShownColour(g.presentation, s.slot)) : kWhite;
+uint32_t SpanColour(const Presentation& look, const TextSpan& s) {
+  return s.slot >= 0 && s.slot < kPlayerSlots ? InkOf(ShownColour(look, s.slot)) : kWhite;
 }
 
 int SpanWidth(const SpanLine& line, int scale) { return TextWidth(SpanText(line), scale); }
@@ -210,23 +210,23 @@ void OwnerRing(Canvas& c, const Look& l, uint32_t colour) {
   Ring(c, l.x, l.y, radius, 1.2f);
 }
 
-void DrawOwners(Game& g, Canvas& c) {
+void DrawOwners(const Teller& v, Canvas& c) {
   c.SetPenAlpha(1.0f);
   c.SetPenWidth(1);
   for (int s = 0; s < kPlayerSlots; ++s) {
-    const TCerv& w = g.Worm(s);
-    const uint32_t colour = ShownColour(g.presentation, s);
+    const TCerv& w = v.m.Worm(s);
+    const uint32_t colour = ShownColour(v.look, s);
     OwnerRing(c, w.fireballLook, colour);
     OwnerRing(c, w.missileLook, colour);
     for (const Look& l : w.bulletLook) OwnerRing(c, l, colour);
     for (const Look& l : w.laserBeam) OwnerRing(c, l, colour);
     for (const Look& l : w.virusLook) OwnerRing(c, l, colour);
   }
-  const BonusObjectLists& objects = g.bonus.objects;
+  const BonusObjectLists& objects = v.m.bonus.objects;
   for (const auto* list : {&objects.BonusShots, &objects.Diggers, &objects.Bombs}) {
     for (const BonusObject& o : *list) {
       if (o.owner >= 0 && o.owner < kPlayerSlots) {
-        OwnerRing(c, o.look, ShownColour(g.presentation, o.owner));
+        OwnerRing(c, o.look, ShownColour(v.look, o.owner));
       }
     }
   }
@@ -234,21 +234,21 @@ void DrawOwners(Game& g, Canvas& c) {
 
 constexpr double kMarkerSeconds = 2.5;
 
-void DrawMarkers(Game& g, Canvas& c) {
+void DrawMarkers(const Teller& v, Canvas& c) {
   for (int s = 0; s < kPlayerSlots; ++s) {
-    TellState::Marker& m = g.tell.markers[static_cast<size_t>(s)];
+    TellState::Marker& m = v.tell.markers[static_cast<size_t>(s)];
     if (m.since < 0) continue;
-    const double age = g.Now - m.since;
+    const double age = v.m.Now - m.since;
     if (age > kMarkerSeconds || age < 0) {
       m.since = -1;
       continue;
     }
-    const Look& rip = g.Worm(s).ripLook;
+    const Look& rip = v.m.Worm(s).ripLook;
     if (rip.visible) {
       m.x = rip.x;
       m.y = rip.y;
     }
-    const uint32_t colour = ShownColour(g.presentation, s);
+    const uint32_t colour = ShownColour(v.look, s);
     const auto alpha = static_cast<float>(std::min(1.0, (kMarkerSeconds - age) / 0.5));
     c.SetPenWidth(1);
     c.SetPenAlpha(alpha * 0.8f);
@@ -266,19 +266,19 @@ void DrawMarkers(Game& g, Canvas& c) {
   }
 }
 
-void DrawLabels(Game& g, Canvas& c) {
-  TellState& t = g.tell;
-  if (t.labelsFor != g.match.RoundStartTime || t.labels.empty()) {
+void DrawLabels(const Teller& v, Canvas& c) {
+  TellState& t = v.tell;
+  if (t.labelsFor != v.m.match.RoundStartTime || t.labels.empty()) {
     LabelArea area = MatchLabelArea();
-    if (t.resultAt >= 0 && g.Now - t.resultAt < kResultHoldSeconds && !t.result.empty()) {
+    if (t.resultAt >= 0 && v.m.Now - t.resultAt < kResultHoldSeconds && !t.result.empty()) {
       area.keepOut.push_back(Inflated(ResultLineBox(t.result), 2));
     }
-    t.labels = RoundLabels(g, t.names, area);
-    t.labelsFor = g.match.RoundStartTime;
+    t.labels = RoundLabels(v, t.names, area);
+    t.labelsFor = v.m.match.RoundStartTime;
   }
   for (const WormLabel& l : t.labels) {
     if (l.box.Empty()) continue;
-    const uint32_t colour = ShownColour(g.presentation, l.slot);
+    const uint32_t colour = ShownColour(v.look, l.slot);
     // A leader line joins a label that had to stand off to its worm.
     if (DistanceToBox(l.box, l.wormX, l.wormY) > 8) {
       const int cx = std::clamp(static_cast<int>(std::lround(l.wormX)), l.box.x, l.box.Right() - 1);
@@ -306,9 +306,9 @@ void DrawLabels(Game& g, Canvas& c) {
   }
 }
 
-void DrawNotices(Game& g, Canvas& c) {
-  TellState& t = g.tell;
-  while (!t.notices.empty() && g.Now - t.notices.front().shownAt > kNoticeSeconds) {
+void DrawNotices(const Teller& v, Canvas& c) {
+  TellState& t = v.tell;
+  while (!t.notices.empty() && v.m.Now - t.notices.front().shownAt > kNoticeSeconds) {
     t.notices.erase(t.notices.begin());
   }
   if (t.notices.empty()) {
@@ -337,13 +337,13 @@ void DrawNotices(Game& g, Canvas& c) {
         for (int x = b.x; x < b.Right(); x += 2) {
           const int ax = x - kArenaViewX, ay = y - kArenaViewY;
           if (ax >= 0 && ay >= 0 && ax < kArenaWidth && ay < kArenaHeight &&
-              g.ArenaMap.At(ax, ay) != 255) {
+              v.m.ArenaMap.At(ax, ay) != 255) {
             ++count;
           }
         }
       }
       for (int s = 0; s < kPlayerSlots; ++s) {
-        const TCerv& wm = g.Worm(s);
+        const TCerv& wm = v.m.Worm(s);
         if (wm.alive && Inflated(b, 30).ContainsPoint(static_cast<int>(wm.headX) + kArenaViewX,
                                                       static_cast<int>(wm.headY) + kArenaViewY)) {
           count += 5000;
@@ -366,29 +366,29 @@ void DrawNotices(Game& g, Canvas& c) {
   DrawPlate(c, box, 0.65f);
   int y = box.y + 3;
   for (const auto& n : t.notices) {
-    DrawSpans(c, g, box.x + 4, y, n.line, 1);
+    DrawSpans(c, v.look, box.x + 4, y, n.line, 1);
     y += kLine;
   }
 }
 
-void DrawResult(Game& g, Canvas& c) {
-  const TellState& t = g.tell;
+void DrawResult(const Teller& v, Canvas& c) {
+  const TellState& t = v.tell;
   if (t.result.empty() || t.resultAt < 0) return;
-  const bool waiting = g.phase == GamePhase::WaitReady;
-  const bool held = g.Now - t.resultAt < kResultHoldSeconds && g.Now >= t.resultAt &&
-                    g.phase != GamePhase::GameOver && IsMatchDrawPhase(g.phase);
+  const bool waiting = v.m.phase == GamePhase::WaitReady;
+  const bool held = v.m.Now - t.resultAt < kResultHoldSeconds && v.m.Now >= t.resultAt &&
+                    v.m.phase != GamePhase::GameOver && IsMatchDrawPhase(v.m.phase);
   if (!waiting && !held) return;
   const TextBox box = ResultLineBox(t.result);
   DrawPlate(c, box, 0.75f);
-  DrawSpans(c, g, box.x + 4, box.y + 4, t.result, kResultScale);
+  DrawSpans(c, v.look, box.x + 4, box.y + 4, t.result, kResultScale);
 }
 
 int HeadlineScale(const MatchResult& r) {
   return SpanWidth(r.headline, 2) <= kViewWidth - 40 ? 2 : 1;
 }
 
-void DrawFinal(Game& g, Canvas& c) {
-  const MatchResult r = RankMatch(g, g.tell.names);
+void DrawFinal(const Teller& v, Canvas& c) {
+  const MatchResult r = RankMatch(v.m, v.tell.names);
   const TextBox head = FinalHeadlineBox(r);
   const std::vector<TextBox> ranks = FinalRankBoxes(r);
   TextBox plate = head;
@@ -398,13 +398,13 @@ void DrawFinal(Game& g, Canvas& c) {
              std::max(plate.Bottom(), b.Bottom()) - y};
   }
   DrawPlate(c, Inflated(plate, 6), 0.75f);
-  DrawSpans(c, g, head.x, head.y, r.headline, HeadlineScale(r));
+  DrawSpans(c, v.look, head.x, head.y, r.headline, HeadlineScale(r));
   for (size_t i = 0; i < r.ranks.size() && i < ranks.size(); ++i) {
     const RankLine& line = r.ranks[i];
-    int x = DrawSpans(c, g, ranks[i].x, ranks[i].y, line.text, kRankScale);
+    int x = DrawSpans(c, v.look, ranks[i].x, ranks[i].y, line.text, kRankScale);
     for (int slot : line.members) {
       c.SetPenAlpha(1.0f);
-      c.SetPenColour(ShownColour(g.presentation, slot));
+      c.SetPenColour(ShownColour(v.look, slot));
       c.FillRect(static_cast<float>(x), static_cast<float>(ranks[i].y + 2),
                  static_cast<float>(x + 10), static_cast<float>(ranks[i].y + 12));
       x += 14;
@@ -418,25 +418,25 @@ const char* KindTitle(WormKind kind) { return KindTextOf(kind).title; }
 
 const char* KindAbility(WormKind kind) { return KindTextOf(kind).ability; }
 
-std::vector<WormLabel> MakeWormLabels(const Game& g, const SlotNames& names, bool full) {
+std::vector<WormLabel> MakeWormLabels(const Teller& v, const SlotNames& names, bool full) {
   std::vector<WormLabel> labels;
   for (int s = 0; s < kPlayerSlots; ++s) {
-    const PlayerSetup& p = g.settings.players[static_cast<size_t>(s)];
-    const TCerv& w = g.Worm(s);
+    const PlayerSetup& p = v.m.settings.players[static_cast<size_t>(s)];
+    const TCerv& w = v.m.Worm(s);
     if (!TakesPart(p) || !w.alive) continue;
     WormLabel l;
     l.slot = s;
     l.person = IsHumanSlot(p);
     const KindText kind = KindTextOf(w.kind);
     std::string head = SlotName(names, s) + " " + kind.title;
-    if (g.match.TeamMode != 0) head += " team " + std::to_string(TeamOfSlot(g, s));
+    if (v.m.match.TeamMode != 0) head += " team " + std::to_string(TeamOfSlot(v.m, s));
     if (!l.person) head += " cpu";
     l.lines.push_back(head);
     if (full) l.lines.push_back(std::string(kind.held ? "hold: " : "fire: ") + kind.ability);
     if (l.person) {
-      l.lines.push_back("turn " + ShortKeyName(KeyName(g, w.leftKey)) + " / " +
-                        ShortKeyName(KeyName(g, w.rightKey)) + "  fire " +
-                        ShortKeyName(KeyName(g, w.fireKey)));
+      l.lines.push_back("turn " + ShortKeyName(KeyName(v.keyNames, w.leftKey)) + " / " +
+                        ShortKeyName(KeyName(v.keyNames, w.rightKey)) + "  fire " +
+                        ShortKeyName(KeyName(v.keyNames, w.fireKey)));
     }
     int width = 0;
     for (const std::string& line : l.lines) width = std::max(width, TextWidth(line, kLabelScale));
@@ -517,11 +517,11 @@ bool LayOutLabels(std::vector<WormLabel>& labels, const LabelArea& area, bool be
   return false;
 }
 
-std::vector<WormLabel> RoundLabels(const Game& g, const SlotNames& names, const LabelArea& area) {
-  const bool beside = g.settings.game.positions != 0;
-  std::vector<WormLabel> labels = MakeWormLabels(g, names, true);
+std::vector<WormLabel> RoundLabels(const Teller& v, const SlotNames& names, const LabelArea& area) {
+  const bool beside = v.m.settings.game.positions != 0;
+  std::vector<WormLabel> labels = MakeWormLabels(v, names, true);
   if (LayOutLabels(labels, area, beside)) return labels;
-  labels = MakeWormLabels(g, names, false);
+  labels = MakeWormLabels(v, names, false);
   LayOutLabels(labels, area, beside);
   return labels;
 }
@@ -671,8 +671,8 @@ std::string SpanText(const SpanLine& line) {
   return s;
 }
 
-int DrawSpans(Canvas& c, const Game& g, int x, int y, const SpanLine& line, int scale) {
-  for (const TextSpan& span : line) x = DrawText(c, x, y, span.text, SpanColour(g, span), scale);
+int DrawSpans(Canvas& c, const Presentation& look, int x, int y, const SpanLine& line, int scale) {
+  for (const TextSpan& span : line) x = DrawText(c, x, y, span.text, SpanColour(look, span), scale);
   return x;
 }
 
@@ -687,16 +687,16 @@ void ForgetTellings(TellState& t, bool result) {
   }
 }
 
-void TellMatchEvents(Game& g) {
-  if (!g.presentation.Extras()) return;
-  TellState& t = g.tell;
-  for (const MatchEvent& e : g.events.raised) {
+void TellMatchEvents(const Teller& v) {
+  if (!v.look.Extras()) return;
+  TellState& t = v.tell;
+  for (const MatchEvent& e : v.m.events.raised) {
     switch (e.kind) {
       case MatchEvent::Kind::RoundPrepared: ForgetTellings(t, false); break;
       case MatchEvent::Kind::RoundScored:
-        t.result = RoundResultLine(g.match.Scored.empty() ? 1 : g.match.Scored.back().round,
-                                   e.value, g.match.TeamMode != 0, t.names);
-        t.resultAt = g.Now;
+        t.result = RoundResultLine(v.m.match.Scored.empty() ? 1 : v.m.match.Scored.back().round,
+                                   e.value, v.m.match.TeamMode != 0, t.names);
+        t.resultAt = v.m.Now;
         break;
       case MatchEvent::Kind::MatchOver:
         t.result.clear();
@@ -705,27 +705,27 @@ void TellMatchEvents(Game& g) {
       default: break;
     }
   }
-  for (const MatchEvent& e : FirstDeaths(g.events.raised)) {
-    t.notices.push_back({NoticeSpans(e, t.names), g.Now});
+  for (const MatchEvent& e : FirstDeaths(v.m.events.raised)) {
+    t.notices.push_back({NoticeSpans(e, t.names), v.m.Now});
     while (t.notices.size() > static_cast<size_t>(kNoticeLines)) t.notices.erase(t.notices.begin());
     TellState::Marker& m = t.markers[static_cast<size_t>(e.value)];
-    const TCerv& w = g.Worm(e.value);
-    m.since = g.Now;
+    const TCerv& w = v.m.Worm(e.value);
+    m.since = v.m.Now;
     m.x = w.ripLook.visible ? w.ripLook.x : static_cast<float>(w.headX + kArenaViewX);
     m.y = w.ripLook.visible ? w.ripLook.y : static_cast<float>(w.headY + kArenaViewY);
   }
 }
 
-void DrawTellings(Game& g, Canvas& c) {
-  if (!g.presentation.Extras() || !IsMatchDrawPhase(g.phase)) return;
-  DrawOwners(g, c);
-  DrawMarkers(g, c);
-  if (IsCountdownPhase(g.phase)) DrawLabels(g, c);
-  DrawNotices(g, c);
-  if (g.phase == GamePhase::GameOver) {
-    DrawFinal(g, c);
+void DrawTellings(const Teller& v, Canvas& c) {
+  if (!v.look.Extras() || !IsMatchDrawPhase(v.m.phase)) return;
+  DrawOwners(v, c);
+  DrawMarkers(v, c);
+  if (IsCountdownPhase(v.m.phase)) DrawLabels(v, c);
+  DrawNotices(v, c);
+  if (v.m.phase == GamePhase::GameOver) {
+    DrawFinal(v, c);
   } else {
-    DrawResult(g, c);
+    DrawResult(v, c);
   }
 }
 

@@ -16,8 +16,10 @@
 
 namespace tdx {
 
-struct Game;
 struct Match;
+struct Presentation;
+struct KeyNameEntry;
+struct Teller;
 class Canvas;
 
 // ---- Who am I: the labels of the round's start. ----
@@ -41,7 +43,7 @@ struct WormLabel {
 
 // The labels of every worm taking part in the round, from the worms as the round start
 // placed them; `full` adds the line that says what the kind does.
-std::vector<WormLabel> MakeWormLabels(const Game& g, const SlotNames& names, bool full);
+std::vector<WormLabel> MakeWormLabels(const Teller& v, const SlotNames& names, bool full);
 
 // Where labels may go and what they must leave uncovered.
 struct LabelArea {
@@ -61,7 +63,7 @@ bool LayOutLabels(std::vector<WormLabel>& labels, const LabelArea& area, bool be
 
 // Labels made and laid out as they are drawn: with the kinds' lines when they all fit,
 // else without them.
-std::vector<WormLabel> RoundLabels(const Game& g, const SlotNames& names, const LabelArea& area);
+std::vector<WormLabel> RoundLabels(const Teller& v, const SlotNames& names, const LabelArea& area);
 
 // ---- Who killed me. ----
 
@@ -131,17 +133,26 @@ struct TellState {
   std::array<Marker, 12> markers{};
 };
 
+// What the tellings are made from and kept in: the match as it stands, how the players'
+// colours are shown, the key names a person's label gives, and the record of what was told.
+struct Teller {
+  const Match& m;
+  const Presentation& look;
+  const std::vector<KeyNameEntry>& keyNames;
+  TellState& tell;
+};
+
 // What a step raised that is told (deaths, results, a new round); call after the step's
 // events were shown. Does nothing under --classic.
-void TellMatchEvents(Game& g);
+void TellMatchEvents(const Teller& v);
 // Forgets the notices, markers and labels told so far (a new round; a replay moved to
 // another place, which also forgets the last round's result). The names stay.
 void ForgetTellings(TellState& t, bool result);
 // Draws what is told on the after canvas (called last by the after-render hook).
-void DrawTellings(Game& g, Canvas& c);
+void DrawTellings(const Teller& v, Canvas& c);
 
 // Draws a line of spans at (x, y); the spans' players in their shown colours.
-int DrawSpans(Canvas& c, const Game& g, int x, int y, const SpanLine& line, int scale);
+int DrawSpans(Canvas& c, const Presentation& look, int x, int y, const SpanLine& line, int scale);
 std::string SpanText(const SpanLine& line);
 
 }  // namespace tdx

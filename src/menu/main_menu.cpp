@@ -167,7 +167,7 @@ void MainMenuBuildStep(Game& g) {
   }
   list.HideTag(kTagMorePlayers);
   list.HideTag(kTagMoreTeams);
-  if (!m.MenuMusicRunning) RequestMusic(g, kMenuModule);
+  if (!m.MenuMusicRunning) RequestMusic(g.audio, g.settings.game, kMenuModule);
   m.MenuMusicRunning = false;
   DestroyTicker(g);  // never two tickers, whatever path led here
   for (int i = 0; i < kTickerCount; ++i) {
@@ -202,19 +202,19 @@ bool TryStartMatch(Game& g, bool team) {
   StartMatch(g, team ? 1 : 0);
   g.menu.StartedFromCommandLine = false;  // the command line's own start says otherwise
   DestroyTicker(g);
-  PlaySound(g, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
   return true;
 }
 
 void MainMenuStep(Game& g) {
   MenuState& m = g.menu;
   TMenuZoznam& list = m.MainList();
-  if (!MusicChannelActive(g)) RequestRandomMusic(g);
+  if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
   if (m.FirstMenuFrame) {
     m.FirstMenuFrame = false;
     m.WelcomeTime = g.Now + 0.35;
   } else if (m.WelcomePending && m.WelcomeTime < g.Now) {
-    PlaySpeech(g, "s_welcome.mp3");
+    PlaySpeech(g.audio, g.settings.game, "s_welcome.mp3");
     m.WelcomePending = false;
   }
   list.HideTag(kTagMorePlayers);
@@ -258,14 +258,14 @@ void MainMenuStep(Game& g) {
         BuildSetupMenu(g);
         g.phase = GamePhase::SetupMenu;
         DestroyTicker(g);
-        PlaySound(g, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
         break;
       }
       case kTagNetwork:
       case kTagReplays:
         (m.HoverTag == kTagNetwork ? m.NetworkRequest : m.ReplaysRequest) = true;
         DestroyTicker(g);
-        PlaySound(g, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
         break;
       case kTagAbout:
         g.phase = GamePhase::AboutScreen;
@@ -273,7 +273,7 @@ void MainMenuStep(Game& g) {
         list.popupTag = kTagAbout;
         list.AddSizedItem(g, 60, 26, 1, "empty", false, 1.0, kPopupWord, 520, 344);
         list.AddItem(g, 64, 30, 1, "about_pic", false, 1.0, kPopupWord);
-        PlaySound(g, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
         break;
       case kTagQuit:
         DestroyTicker(g);
@@ -285,11 +285,11 @@ void MainMenuStep(Game& g) {
   }
   if (m.HoverTag == kTagDeathmatch && ActivePlayerCount(g) < 2) {
     list.ShowTag(kTagMorePlayers);
-    if (m.LastHoverTag != kTagDeathmatch) PlaySpeech(g, "s_neplayers.mp3");
+    if (m.LastHoverTag != kTagDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neplayers.mp3");
   }
   if (m.HoverTag == kTagTeamDeathmatch && TeamCount(g) < 2) {
     list.ShowTag(kTagMoreTeams);
-    if (m.LastHoverTag != kTagTeamDeathmatch) PlaySpeech(g, "s_neteams.mp3");
+    if (m.LastHoverTag != kTagTeamDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neteams.mp3");
   }
 }
 

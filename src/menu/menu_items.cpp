@@ -6,8 +6,9 @@ namespace tdx {
 
 namespace {
 
-const MenuItemEntry* FindMenuItem(const Game& g, const std::string& name) {
-  for (const auto& e : g.assets.MenuItemTable) {
+const MenuItemEntry* FindMenuItem(const std::vector<MenuItemEntry>& sizes,
+                                  const std::string& name) {
+  for (const auto& e : sizes) {
     if (e.name == name) return &e;
   }
   return nullptr;
@@ -23,8 +24,9 @@ void SetSpriteSize(TMenuVrchol& n, double w, double h) {
 
 }  // namespace
 
-TMenuVrchol::TMenuVrchol(Game& g, int x_, int y_, int tag_, const std::string& name_,
-                         bool selectable_, double scale_, int kind_)
+TMenuVrchol::TMenuVrchol(Scene& scene, const std::vector<MenuItemEntry>& sizes, int x_, int y_,
+                         int tag_, const std::string& name_, bool selectable_, double scale_,
+                         int kind_)
     : x(x_),
       y(y_),
       tag(tag_),
@@ -32,9 +34,9 @@ TMenuVrchol::TMenuVrchol(Game& g, int x_, int y_, int tag_, const std::string& n
       selectable(selectable_),
       kind(kind_),
       name(name_),
-      scene_(g.scene) {
-  const MaterialLibrary& menu = g.scene.Library(LibGLMLmenu);
-  sprite = g.scene.CreateSprite();
+      scene_(scene) {
+  const MaterialLibrary& menu = scene.Library(LibGLMLmenu);
+  sprite = scene.CreateSprite();
   sprite->SetMaterial(&menu, name);
   // A word without a picture of its own takes the size of the library's last material.
   const Material* found = nullptr;
@@ -46,7 +48,7 @@ TMenuVrchol::TMenuVrchol(Game& g, int x_, int y_, int tag_, const std::string& n
     pictureWidth = found->picture->width;
     pictureHeight = found->picture->height;
   }
-  if (const MenuItemEntry* e = FindMenuItem(g, name)) {
+  if (const MenuItemEntry* e = FindMenuItem(sizes, name)) {
     hitWidth = e->width;
     hitHeight = e->height;
   }
@@ -61,7 +63,14 @@ TMenuVrchol::~TMenuVrchol() { scene_.RemoveSprite(sprite); }
 
 TMenuVrchol* TMenuZoznam::AddItem(Game& g, int x, int y, int tag, const std::string& name,
                                   bool selectable, double scale, int kind) {
-  nodes_.push_back(std::make_unique<TMenuVrchol>(g, x, y, tag, name, selectable, scale, kind));
+  return AddItem(g.scene, g.assets.MenuItemTable, x, y, tag, name, selectable, scale, kind);
+}
+
+TMenuVrchol* TMenuZoznam::AddItem(Scene& scene, const std::vector<MenuItemEntry>& sizes, int x,
+                                  int y, int tag, const std::string& name, bool selectable,
+                                  double scale, int kind) {
+  nodes_.push_back(
+      std::make_unique<TMenuVrchol>(scene, sizes, x, y, tag, name, selectable, scale, kind));
   return nodes_.back().get();
 }
 
@@ -170,5 +179,12 @@ bool TakeClick(Game& g) {
   g.menu.MouseClicked = false;
   return true;
 }
+
+void MouseMove(MenuState& m, int x, int y) {
+  m.MouseX = x;
+  m.MouseY = y;
+}
+
+void MouseClick(MenuState& m) { m.MouseClicked = true; }
 
 }  // namespace tdx

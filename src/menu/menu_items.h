@@ -13,6 +13,7 @@ namespace tdx {
 
 struct Game;
 struct Sprite;
+struct MenuItemEntry;
 class Scene;
 
 inline constexpr int kOrdinaryWord = 1;
@@ -20,8 +21,9 @@ inline constexpr int kPopupWord = 2;
 
 class TMenuVrchol {
  public:
-  TMenuVrchol(Game& g, int x, int y, int tag, const std::string& name, bool selectable,
-              double scale, int kind);
+  // `sizes`: the words' click sizes (menu_items.dat and added_items.dat).
+  TMenuVrchol(Scene& scene, const std::vector<MenuItemEntry>& sizes, int x, int y, int tag,
+              const std::string& name, bool selectable, double scale, int kind);
   virtual ~TMenuVrchol();
   TMenuVrchol(const TMenuVrchol&) = delete;
   TMenuVrchol& operator=(const TMenuVrchol&) = delete;
@@ -47,6 +49,8 @@ class TMenuZoznam {
 
   TMenuVrchol* AddItem(Game& g, int x, int y, int tag, const std::string& name, bool selectable,
                        double scale, int kind);
+  TMenuVrchol* AddItem(Scene& scene, const std::vector<MenuItemEntry>& sizes, int x, int y, int tag,
+                       const std::string& name, bool selectable, double scale, int kind);
   TMenuVrchol* AddSizedItem(Game& g, int x, int y, int tag, const std::string& name,
                             bool selectable, double scale, int kind, int width, int height);
   void Clear() { nodes_.clear(); }
@@ -123,6 +127,10 @@ struct MenuState {
   int TickerLast = 0;
   double TickerAdvance = 0;
 };
+
+// The mouse in view pixels (the platform maps window positions to the view).
+void MouseMove(MenuState& m, int x, int y);
+void MouseClick(MenuState& m);
 
 // The word under the pointer, by the strict hit test.
 bool HitTest(const Game& g, const TMenuZoznam& list, const TMenuVrchol& node);

@@ -214,7 +214,7 @@ void OpenPopup(Game& g, int tag, GamePhase phase) {
   list.mode = 2;
   list.popupTag = tag;
   g.phase = phase;
-  PlaySound(g, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
 }
 
 void PopupFrame(Game& g, int x, int y, int width, int height) {
@@ -325,7 +325,7 @@ void Commit(Game& g, const char* sound) {
   g.menu.PopupFrameShown = false;
   g.phase = GamePhase::SetupMenu;
   SaveSetupNow(g);
-  PlaySound(g, sound, 0);
+  PlaySound(g.audio, g.settings.game, sound, 0);
 }
 
 // The player a pop-up was opened for, or -1 when its tag names no row.
@@ -396,17 +396,17 @@ bool Toggle(Game& g, int tag) {
   if (tag == kTagSpeedMode || tag == kTagRightLeft) {
     uint8_t& v = tag == kTagSpeedMode ? s.speedMode : s.rightLeft;
     v = v ? 0 : 1;
-    PlaySound(g, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
   } else if (tag == kTagSounds) {
     // Written first: switching sounds off is silent, switching them on is heard.
     const bool was = s.sounds != 0;
     s.sounds = was ? 0 : 1;
-    PlaySound(g, was ? "on.mp3" : "off.mp3", 0);
+    PlaySound(g.audio, g.settings.game, was ? "on.mp3" : "off.mp3", 0);
   } else if (uint8_t GameSetup::*field = PlainToggle(tag)) {
     const bool was = s.*field != 0;
-    PlaySound(g, was ? "on.mp3" : "off.mp3", 0);
+    PlaySound(g.audio, g.settings.game, was ? "on.mp3" : "off.mp3", 0);
     s.*field = was ? 0 : 1;
-    if (tag == kTagMusic && was) StopMusic(g);
+    if (tag == kTagMusic && was) StopMusic(g.audio);
   } else {
     return false;
   }
@@ -501,9 +501,9 @@ void BuildSetupMenu(Game& g) {
     list.AddItem(g, 7, 100 + 16 * i, 1, ColourName(i), false, 0.9, kOrdinaryWord);
   for (int i = 0; i < kPlayerSlots; ++i) {
     const int top = 98 + 16 * i;
-    Value(g, 256, top, kTagLeftKey + i, KeyName(g, players[i].leftKey));
-    Value(g, 329, top, kTagRightKey + i, KeyName(g, players[i].rightKey));
-    Value(g, 402, top, kTagFireKey + i, KeyName(g, players[i].fireKey));
+    Value(g, 256, top, kTagLeftKey + i, KeyName(g.input.KeyNameTable, players[i].leftKey));
+    Value(g, 329, top, kTagRightKey + i, KeyName(g.input.KeyNameTable, players[i].rightKey));
+    Value(g, 402, top, kTagFireKey + i, KeyName(g.input.KeyNameTable, players[i].fireKey));
   }
   for (int i = 0; i < kPlayerSlots; ++i)
     Value(g, 476, 98 + 16 * i, kTagKind + i, KindWord(players[i].kind));
@@ -555,7 +555,7 @@ void SetupMenuStep(Game& g) {
     SaveSetupNow(g);
     g.phase = GamePhase::MainMenuBuild;
     m.MenuMusicRunning = true;
-    PlaySound(g, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
   } else if (tag == kTagActive || InRows(tag, kTagController)) {
     OpenControllerPopup(g, tag);
   } else if (tag == kTagJob || InRows(tag, kTagKind)) {
@@ -621,8 +621,8 @@ void KeyCaptureStep(Game& g) {
   m.MainList().ResizeTag(kTagKeyPrompt, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
   // One key held alone and now released; two keys together bind nothing. Escape is a key
   // like any other here.
-  if (SingleKeyDown(g) && NoKeyDown(g)) {
-    const uint8_t key = LastKeyDown(g);
+  if (SingleKeyDown(g.input) && NoKeyDown(g.input)) {
+    const uint8_t key = LastKeyDown(g.input);
     const GamePhase phase = g.phase;
     const int base = phase == GamePhase::CaptureLeftKey    ? kTagLeftKey
                      : phase == GamePhase::CaptureRightKey ? kTagRightKey

@@ -20,21 +20,18 @@ struct InputState {
   std::vector<KeyNameEntry> KeyNameTable;
 };
 
-struct Game;
+struct Match;
+struct SettingsBlock;
 
 // Once a frame in every phase: the key snapshot, the poll, and the people's controls
-// records. It only reads devices: the computer players decide in the match's step, and
-// what the controls do happens there too (StepMatchControls).
-void processkeyboard(Game& g);
+// records in the match. It only reads devices: the computer players decide in the match's
+// step, and what the controls do happens there too (StepMatchControls).
+void processkeyboard(InputState& in, Match& m);
 
-bool KeyDown(const Game& g, uint8_t code);
-// Control 0 left, 1 right, 2 fire, as the slot's controls record holds them.
-bool ControlNow(const Game& g, int slot, int control);
-bool ControlBefore(const Game& g, int slot, int control);
-bool AnyHumanPlayer(const Game& g);
+bool AnyHumanPlayer(const SettingsBlock& s);
 // Key capture: one key was held alone (PrevKeys) and none is down now.
-bool SingleKeyDown(const Game& g);
-bool NoKeyDown(const Game& g);
-uint8_t LastKeyDown(const Game& g);
+bool SingleKeyDown(const InputState& in);
+bool NoKeyDown(const InputState& in);
+uint8_t LastKeyDown(const InputState& in);
 
 }  // namespace tdx

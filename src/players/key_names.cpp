@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/game.h"
 #include "assets/pak_archive.h"
 
 namespace tdx {
@@ -38,22 +37,20 @@ std::vector<KeyNameEntry> ParseKeyNames(const std::string& text) {
   return table;
 }
 
-bool LoadKeyNames(Game& g) {
+bool LoadKeyNames(PakReading r, std::vector<KeyNameEntry>& table) {
   std::vector<uint8_t> bytes;
-  const std::string path = PakPath(g.folders.data, "dat.pak");
-  if (g.assets.archives.Extract(path, "keys.dat", bytes) != PakStatus::Ok) {
-    g.fatalError = path + ": member keys.dat is missing or damaged";
-    return false;
+  const std::string path = PakPath(r.dir, "dat.pak");
+  if (r.shelf.Extract(path, "keys.dat", bytes) != PakStatus::Ok) {
+    return r.Fail(path + ": member keys.dat is missing or damaged");
   }
-  g.input.KeyNameTable = ParseKeyNames(std::string(bytes.begin(), bytes.end()));
+  table = ParseKeyNames(std::string(bytes.begin(), bytes.end()));
   return true;
 }
 
-std::string KeyName(const Game& g, uint8_t code) {
+std::string KeyName(const std::vector<KeyNameEntry>& t, uint8_t code) {
   // Code 0 is "no key": it has no name, even when a line of the table that is not a number
   // was read as code 0.
   if (code == 0) return "";
-  const auto& t = g.input.KeyNameTable;
   for (size_t i = 0; i < t.size() && i < 255; ++i) {
     if (t[i].code == code) return t[i].name;
   }

@@ -6,6 +6,8 @@
 # nothing of the program around it, so it can be stepped, copied and replayed on its own.
 # Network play (src/net/) stands on the match alone: it steps and restores matches and
 # carries bytes, and knows nothing of windows, sound or menus.
+# The parts the program is built from (sound, archives, players' devices, drawing, the
+# platform) take what they need from it as arguments: none includes the program (src/app/).
 set -uo pipefail
 : "${TANDRIX_SOURCE_DIR:?set by ctest: the source folder}"
 cd "$TANDRIX_SOURCE_DIR/src" || exit 1
@@ -39,5 +41,13 @@ if [ -n "$net" ]; then
   echo "$net" >&2
   status=1
 fi
-[ $status -eq 0 ] && echo "layer_boundaries: SDL and GL stay in their layers; the match stands alone"
+below=$(grep -rnE '#[[:space:]]*include[[:space:]]*"app/' audio assets players display platform \
+        2>/dev/null || true)
+if [ -n "$below" ]; then
+  echo "layer_boundaries: a part of the program includes the program (src/app/):" >&2
+  echo "$below" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "layer_boundaries: SDL and GL stay in their layers; the match stands alone;" \
+  "sound, archives, players, drawing and the platform include nothing of src/app"
 exit $status
