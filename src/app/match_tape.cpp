@@ -66,10 +66,7 @@ Controls UnpackControls(uint8_t bits) {
 
 void StepTapeFrame(Match& m, SettingsBlock& setup, const TapeFrame& f) {
   if (f.setupChanged) setup = f.setup;
-  // The game reads its set-up at every round start; a round start also changes the set-up
-  // it read (kinds drawn at random), so each reads the recording's afresh.
-  if (m.phase == GamePhase::RoundStart) m.settings = setup;
-  if (f.setupNow) TakeControllers(m.settings, setup);
+  ReadSetupForFrame(m, setup, f.setupNow);
   std::array<Controls, kPlayerSlots> people{};
   for (size_t s = 0; s < kPlayerSlots; ++s) people[s] = UnpackControls(f.controls[s]);
   StepMatchFrame(m, f.now, f.end, &people);

@@ -15,8 +15,6 @@ namespace tdx {
 
 namespace {
 
-bool Takes(const Match& m, int slot) { return TakesPart(m.settings.players[slot]); }
-
 Sprite* MakeSprite(Scene& scene, const std::string& material, float x, float y, float w, float h,
                    bool visible) {
   Sprite* s = scene.CreateSprite();
@@ -38,6 +36,10 @@ std::vector<Sprite*> MakeDigits(Scene& scene, int count, float size, float y) {
 void Free(Scene& scene, std::vector<Sprite*>& v) {
   for (Sprite* s : v) scene.RemoveSprite(s);
   v.clear();
+}
+
+int AtRank(const std::vector<int>& order, int rank) {
+  return rank >= 0 && rank < static_cast<int>(order.size()) ? order[static_cast<size_t>(rank)] : -1;
 }
 
 // Where the display's groups go. The classic layout is the game's own: digits twice their
@@ -85,23 +87,9 @@ std::string ColourName(int slot) {
   return buf;
 }
 
-int PlayerAtRank(const Match& m, int rank) {
-  std::vector<int> order;
-  for (int s = 0; s < kPlayerSlots; ++s) {
-    if (Takes(m, s)) order.push_back(s);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return m.match.RoundWins[a] > m.match.RoundWins[b]; });
-  return rank >= 0 && rank < static_cast<int>(order.size()) ? order[static_cast<size_t>(rank)] : -1;
-}
+int PlayerAtRank(const Match& m, int rank) { return AtRank(Standings(m, false), rank); }
 
-int TeamAtRank(const Match& m, int rank) {
-  std::vector<int> order;
-  for (int n = 0; NthUsedTeam(m, n) >= 0; ++n) order.push_back(NthUsedTeam(m, n));
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return m.match.TeamWins[a] > m.match.TeamWins[b]; });
-  return rank >= 0 && rank < static_cast<int>(order.size()) ? order[static_cast<size_t>(rank)] : -1;
-}
+int TeamAtRank(const Match& m, int rank) { return AtRank(Standings(m, true), rank); }
 
 void LayOutNumber(const std::vector<Sprite*>& digits, long long v, float baseX, float step) {
   if (digits.empty()) return;

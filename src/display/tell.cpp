@@ -578,24 +578,10 @@ MatchResult RankMatch(const Match& m, const SlotNames& names) {
   };
   std::vector<Entry> entries;
   const bool teams = m.match.TeamMode != 0;
-  if (teams) {
-    for (int team = 0; team < 4; ++team) {
-      bool used = false;
-      for (int s = 0; s < kPlayerSlots; ++s) {
-        used = used || (TakesPart(m.settings.players[static_cast<size_t>(s)]) &&
-                        TeamOfSlot(m, s) == team + 1);
-      }
-      if (used) entries.push_back({team, m.match.TeamWins[static_cast<size_t>(team)]});
-    }
-  } else {
-    for (int s = 0; s < kPlayerSlots; ++s) {
-      if (TakesPart(m.settings.players[static_cast<size_t>(s)])) {
-        entries.push_back({s, m.match.RoundWins[static_cast<size_t>(s)]});
-      }
-    }
+  for (int who : Standings(m, teams)) {
+    const auto at = static_cast<size_t>(who);
+    entries.push_back({who, teams ? m.match.TeamWins[at] : m.match.RoundWins[at]});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.wins > b.wins; });
   auto nameSpan = [&](int who) -> TextSpan {
     if (teams) return {"team " + std::to_string(who + 1), -1};
     return {SlotName(names, who), who};

@@ -1,5 +1,7 @@
 #include "match/match.h"
 
+#include <algorithm>
+
 namespace tdx {
 
 int ActivePlayerCount(const SettingsBlock& setup) {
@@ -36,6 +38,28 @@ int NthUsedTeam(const Match& m, int n) {
     if (used[t] && n-- == 0) return t;
   }
   return -1;
+}
+
+int SidesTakingPart(const SettingsBlock& setup, bool teams) {
+  return teams ? TeamCount(setup) : ActivePlayerCount(setup);
+}
+
+std::vector<int> Standings(const Match& m, bool teams) {
+  std::vector<int> order;
+  if (teams) {
+    for (int n = 0; NthUsedTeam(m, n) >= 0; ++n) order.push_back(NthUsedTeam(m, n));
+  } else {
+    for (int s = 0; s < kPlayerSlots; ++s) {
+      if (TakesPart(m.settings.players[s])) order.push_back(s);
+    }
+  }
+  const std::vector<int> wins =
+      teams ? std::vector<int>(m.match.TeamWins.begin(), m.match.TeamWins.end())
+            : std::vector<int>(m.match.RoundWins.begin(), m.match.RoundWins.end());
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return wins[static_cast<size_t>(a)] > wins[static_cast<size_t>(b)];
+  });
+  return order;
 }
 
 }  // namespace tdx

@@ -106,5 +106,11 @@ int NthActivePlayer(const Match& m, int n);
 int TeamCount(const SettingsBlock& setup);
 int TeamCount(const Match& m);
 int NthUsedTeam(const Match& m, int n);
+// Who plays against whom: the slots taking part, or in team play the teams in use. A match
+// needs two sides: with fewer it could only draw for ever.
+int SidesTakingPart(const SettingsBlock& setup, bool teams);
+// The standings: the slots taking part (or the teams in use, 0..3) with the most round
+// wins first, equal wins in slot (team) order.
+std::vector<int> Standings(const Match& m, bool teams);
 
 }  // namespace tdx

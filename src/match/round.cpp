@@ -158,11 +158,16 @@ void StepMatchFrame(Match& m, double now, double end, const std::array<Controls,
   ++m.frameNumber;
 }
 
+void ReadSetupForFrame(Match& m, const SettingsBlock& setup, bool takeover) {
+  if (m.phase == GamePhase::RoundStart) m.settings = setup;
+  if (takeover) TakeControllers(m.settings, setup);
+}
+
 void RoundStart(Match& m) {
   MatchState& s = m.match;
   // The set-up just read may leave nobody to play against: such a match could only draw
   // for ever, so it ends here, as it could not have started.
-  const int taking = s.TeamMode == 0 ? ActivePlayerCount(m) : TeamCount(m);
+  const int taking = SidesTakingPart(m.settings, s.TeamMode != 0);
   if (taking < 2) {
     m.events.Raise(MatchEvent::Kind::TooFewPlayers, taking);
     m.phase = GamePhase::BackToMenu;

@@ -37,6 +37,12 @@ void StepMatchControls(Match& m);
 // events of the frame before are dropped first; this frame's are left for the caller.
 void StepMatchFrame(Match& m, double now, double end, const std::array<Controls, 12>* people);
 
+// Before a frame is stepped from a set-up kept beside the match (a recording's, a network
+// match's): a round start reads it afresh (the kinds the round draws at random change the
+// copy it read), and a takeover (`takeover`) hands slots to the computer at once, keeping
+// the kinds the round drew.
+void ReadSetupForFrame(Match& m, const SettingsBlock& setup, bool takeover);
+
 // The phases one by one, as StepMatchPhase runs them.
 void RoundStart(Match& m);
 void RoundIntro(Match& m);

@@ -195,7 +195,7 @@ void MainMenuBuildStep(Game& g) {
 }
 
 bool TryStartMatch(Game& g, bool team) {
-  if ((team ? TeamCount(g) : ActivePlayerCount(g)) < 2) {
+  if (SidesTakingPart(g.settings, team) < 2) {
     g.menu.MainList().ShowTag(team ? kTagMoreTeams : kTagMorePlayers);
     return false;
   }
@@ -283,11 +283,11 @@ void MainMenuStep(Game& g) {
     }
     return;
   }
-  if (m.HoverTag == kTagDeathmatch && ActivePlayerCount(g) < 2) {
+  if (m.HoverTag == kTagDeathmatch && SidesTakingPart(g.settings, false) < 2) {
     list.ShowTag(kTagMorePlayers);
     if (m.LastHoverTag != kTagDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neplayers.mp3");
   }
-  if (m.HoverTag == kTagTeamDeathmatch && TeamCount(g) < 2) {
+  if (m.HoverTag == kTagTeamDeathmatch && SidesTakingPart(g.settings, true) < 2) {
     list.ShowTag(kTagMoreTeams);
     if (m.LastHoverTag != kTagTeamDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neteams.mp3");
   }

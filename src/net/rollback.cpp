@@ -140,8 +140,7 @@ bool RollbackMatch::TakenOverAt(uint32_t f) const {
 // Before frame f is stepped: a round start reads the set-up afresh, as every machine's
 // does, and a takeover at f hands the slots to the computer at once.
 void RollbackMatch::Prepare(Match& m, uint32_t f) const {
-  if (m.phase == GamePhase::RoundStart) m.settings = SetupAt(f);
-  if (TakenOverAt(f)) TakeControllers(m.settings, SetupAt(f));
+  ReadSetupForFrame(m, SetupAt(f), TakenOverAt(f));
 }
 
 uint8_t RollbackMatch::ControlsFor(uint32_t f, int slot) const {

@@ -380,14 +380,11 @@ bool NetSession::StartMatch(std::string& error) {
   }
   s.owner = owner_;
   // As at one keyboard: a match needs two players (two teams) to play against each other.
-  const int players = ActivePlayerCount(s.setup), teamCount = TeamCount(s.setup);
-  if (s.teamMode == 0 ? players < 2 : teamCount < 2) {
-    error = s.teamMode == 0 ? "deathmatch needs at least two players taking part; the machines "
-                              "bring " +
-                                  std::to_string(players)
-                            : "team_deathmatch needs at least two teams taking part; the "
-                              "machines bring " +
-                                  std::to_string(teamCount);
+  const int sides = SidesTakingPart(s.setup, s.teamMode != 0);
+  if (sides < 2) {
+    error = (s.teamMode == 0 ? "deathmatch needs at least two players taking part"
+                             : "team_deathmatch needs at least two teams taking part") +
+            std::string("; the machines bring ") + std::to_string(sides);
     return false;
   }
   startPacket_ = s;
