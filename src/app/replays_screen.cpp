@@ -16,6 +16,7 @@
 #include "app/own_screens.h"
 #include "app/replay.h"
 #include "app/replay_cursor.h"
+#include "app/replays_window.h"
 #include "app/round_cycle.h"
 #include "audio/sound.h"
 #include "display/hooks.h"
@@ -31,41 +32,9 @@
 
 namespace tdx {
 
+using namespace replays;  // the screen's words, keys and bar (app/replays_window.h)
+
 namespace {
-
-// The replays screen's words and rows (above the main menu's and the network screens' tags).
-constexpr int kTagWatch = 2000;   // + the row on the page
-constexpr int kTagKeep = 2100;    // + the row
-constexpr int kTagDelete = 2200;  // + the row
-constexpr int kTagBack = 2300;
-constexpr int kTagPrevious = 2301;
-constexpr int kTagNext = 2302;
-constexpr int kTagText = 2303;  // letters nobody clicks
-constexpr int kRowsShown = 7;
-constexpr int kRowTop = 58;
-constexpr int kRowHeight = 50;
-constexpr int kPlayersPerLine = 6;
-
-// Windows virtual-key codes the viewer answers to.
-constexpr int kKeySpace = 0x20;
-constexpr int kKeyPageUp = 0x21;
-constexpr int kKeyPageDown = 0x22;
-constexpr int kKeyEnd = 0x23;
-constexpr int kKeyHome = 0x24;
-constexpr int kKeyLeft = 0x25;
-constexpr int kKeyUp = 0x26;
-constexpr int kKeyRight = 0x27;
-constexpr int kKeyDown = 0x28;
-constexpr int kKeyS = 'S';
-constexpr int kKeyF12 = 0x7B;
-constexpr int kKeyPeriod = 190;
-
-// The position bar along the strip under the arena.
-constexpr int kBarLeft = 96;
-constexpr int kBarRight = 456;
-constexpr int kBarTop = 468;
-constexpr int kBarBottom = 476;
-constexpr int kStripTop = 464;  // clicks below it seek
 
 constexpr const char* kKindShort[] = {"travel", "speed", "stop",  "warp",  "revers", "killer",
                                       "laser",  "multi", "virus", "repel", "rocket", "atomic",
@@ -86,59 +55,7 @@ std::string DateText(std::time_t when) {
   return s;
 }
 
-using Clock = std::chrono::steady_clock;
-
-class ReplaysWindow {
- public:
-  ReplaysWindow(Platform& platform, Game& g, FrameClock& clock, const AppOptions& o)
-      : platform_(platform), g_(g), clock_(clock), o_(o) {}
-  // False when the window was closed.
-  bool Run(long long& frames);
-
- private:
-  enum class Screen { List, Watch };
-
-  void Refresh();
-  void ShowList();
-  void StepList();
-  void Watch(const ReplayListing& r);
-  void StopWatching();
-  void StepWatch();
-  void Seek(int64_t frame);
-  void SeekRoundFrom(int direction);
-  void ShowOverlay();
-  void DrawBar();
-  void Trace(const std::string& line) const;
-  bool Pressed(int key) const {
-    return keys_[static_cast<size_t>(key)] && !keysBefore_[static_cast<size_t>(key)];
-  }
-
-  Platform& platform_;
-  Game& g_;
-  FrameClock& clock_;
-  const AppOptions& o_;
-  Screen screen_ = Screen::List;
-  std::vector<ReplayListing> listing_;
-  size_t page_ = 0;
-  int armedDelete_ = -1;  // the row whose "delete" asks to be clicked again
-  bool rebuild_ = true;
-  bool leave_ = false;  // "back" was clicked
-  std::string status_;
-  std::array<uint8_t, 256> keys_{}, keysBefore_{};
-  std::vector<MouseEvent> mouse_;
-
-  // Watching.
-  std::unique_ptr<ReplayCursor> cursor_;
-  std::string watched_;
-  bool paused_ = false;
-  int speed_ = kNormalSpeed;
-  double owed_ = 0;
-  bool pictureWanted_ = false;
-  TMenuZoznam overlay_;  // the marker and the position's words, kept apart from the match's
-  std::string shownOverlay_;
-  std::string note_;  // a word for a few seconds (a picture saved)
-  Clock::time_point noteUntil_{};
-};
+}  // namespace
 
 void ReplaysWindow::Trace(const std::string& line) const {
   if (!o_.trace) return;
@@ -246,182 +163,6 @@ void ReplaysWindow::StepList() {
   }
 }
 
-void ReplaysWindow::Watch(const ReplayListing& r) {
-  Game& g = g_;
-  if (r.format == 1) {
-    status_ = r.name + " holds the keys and mouse of an older game: watch it with tandrix --replay";
-    rebuild_ = true;
-    return;
-  }
-  if (r.otherRules) {
-    status_ = r.name + " was recorded by tandrix " +
-              (r.version.empty() ? "of another version" : r.version) +
-              " under other rules: this version cannot play it";
-    rebuild_ = true;
-    return;
-  }
-  auto cursor = std::make_unique<ReplayCursor>();
-  std::string error;
-  if (!r.damage.empty() || !cursor->Open(r.path, error)) {
-    status_ = r.damage.empty() ? error : r.damage;
-    rebuild_ = true;
-    return;
-  }
-  cursor_ = std::move(cursor);
-  watched_ = r.name;
-  for (auto& list : g.menu.lists) list.Clear();
-  static_cast<Match&>(g) = cursor_->Current();
-  ShowBonusPlaces(g.view, g.scene, g);
-  BuildHud(g.Hud(), g);
-  paused_ = false;
-  speed_ = kNormalSpeed;
-  owed_ = 0;
-  shownOverlay_.clear();
-  screen_ = Screen::Watch;
-  Trace("replay=watch file=" + watched_ + " frames=" + std::to_string(cursor_->Frames()));
-}
-
-void ReplaysWindow::StopWatching() {
-  BackToMenuStep(g_);
-  overlay_.Clear();
-  shownOverlay_.clear();
-  cursor_.reset();
-  g_.phase = GamePhase::MainMenu;
-  screen_ = Screen::List;
-  status_.clear();
-  Refresh();
-}
-
-// A seek lands with no events: the match's screens and what was told before it go, the
-// display is built anew (the frame's showing copies the match where it landed).
-void ReplaysWindow::Seek(int64_t frame) {
-  Game& g = g_;
-  cursor_->SeekFrame(frame);
-  owed_ = 0;
-  for (auto& list : g.menu.lists) list.Clear();
-  ForgetTellings(g.tell, true);
-  BuildHud(g.Hud(), g);
-  Trace("replay=seek frame=" + std::to_string(cursor_->Frame()));
-}
-
-// Page Up goes to the start of the round being watched, or of the one before when it has
-// just begun; Page Down to the start of the next round.
-void ReplaysWindow::SeekRoundFrom(int direction) {
-  const std::vector<uint64_t>& starts = cursor_->RoundStarts();
-  const uint64_t at = cursor_->Frame();
-  if (direction > 0) {
-    for (uint64_t s : starts) {
-      if (s > at) {
-        Seek(static_cast<int64_t>(s));
-        return;
-      }
-    }
-    if (!cursor_->Scanned()) return;  // the next round is not known yet
-    Seek(static_cast<int64_t>(cursor_->Frames()));
-    return;
-  }
-  uint64_t target = 0;
-  for (uint64_t s : starts) {
-    if (s + 60 <= at) target = s;  // a second into a round, its start is "back"
-  }
-  Seek(static_cast<int64_t>(target));
-}
-
-void ReplaysWindow::StepWatch() {
-  Game& g = g_;
-  ReplayCursor& c = *cursor_;
-  // The first pass goes on a slice a frame, so that the rounds' starts are soon all known.
-  if (!c.Scanned()) c.Scan(240);
-  if (Pressed(kKeySpace)) {
-    paused_ = !paused_;
-    Trace(std::string(paused_ ? "replay=paused" : "replay=playing") +
-          " frame=" + std::to_string(c.Frame()));
-  }
-  if (Pressed(kKeyUp) && speed_ + 1 < static_cast<int>(std::size(kSpeeds))) ++speed_;
-  if (Pressed(kKeyDown) && speed_ > 0) --speed_;
-  if (Pressed(kKeyLeft)) Seek(static_cast<int64_t>(c.Frame()) - 600);
-  if (Pressed(kKeyRight)) Seek(static_cast<int64_t>(c.Frame()) + 600);
-  if (Pressed(kKeyPageUp)) SeekRoundFrom(-1);
-  if (Pressed(kKeyPageDown)) SeekRoundFrom(1);
-  if (Pressed(kKeyHome)) Seek(0);
-  if (Pressed(kKeyEnd)) Seek(static_cast<int64_t>(c.Frames()));
-  if (Pressed(kKeyS) || Pressed(kKeyF12)) pictureWanted_ = true;
-  for (const MouseEvent& e : mouse_) {
-    if (e.kind != MouseEvent::Click || e.y < kStripTop) continue;
-    if (e.x < kBarLeft - 4 || e.x > kBarRight + 4) continue;
-    const double at = std::clamp((e.x - kBarLeft) / double(kBarRight - kBarLeft), 0.0, 1.0);
-    Seek(std::llround(at * static_cast<double>(c.Frames())));
-  }
-
-  std::vector<MatchEvent> raised;
-  int due = paused_ ? 0 : FramesToPlay(kSpeeds[speed_], owed_);
-  if (paused_ && Pressed(kKeyPeriod)) {
-    due = 1;
-    Trace("replay=step frame=" + std::to_string(c.Frame() + 1));
-  }
-  for (int i = 0; i < due; ++i) {
-    if (!c.Step()) {
-      paused_ = true;
-      Trace("replay=end frame=" + std::to_string(c.Frame()));
-      break;
-    }
-    const std::vector<MatchEvent>& now = c.Current().events.raised;
-    raised.insert(raised.end(), now.begin(), now.end());
-  }
-  // Clicks on the match's own words (the final screen's) mean nothing in a replay.
-  ShowSteppedMatch(g, c.Current(), raised);
-  ShowOverlay();
-}
-
-// The marker that says this is a replay, and where in it the viewer is.
-void ReplaysWindow::ShowOverlay() {
-  Game& g = g_;
-  const ReplayCursor& c = *cursor_;
-  std::string right = ClockText(c.Seconds()) + " of " + ClockText(c.Length());
-  size_t round = 0;
-  for (uint64_t s : c.RoundStarts()) {
-    if (s <= c.Frame()) ++round;
-  }
-  std::string left = paused_ ? "paused" : "";
-  if (speed_ != kNormalSpeed) {
-    const double s = kSpeeds[speed_];
-    if (!left.empty()) left += ' ';
-    left += s < 1 ? "1-" + std::to_string(static_cast<int>(std::lround(1 / s)))
-                  : std::to_string(static_cast<int>(s));
-    left += 'x';
-  }
-  if (round > 0) right = "round " + std::to_string(round) + "  " + right;
-  if (!note_.empty() && Clock::now() > noteUntil_) note_.clear();
-  const std::string shown = left + "|" + right + "|" + note_;
-  if (shown == shownOverlay_) return;
-  shownOverlay_ = shown;
-  overlay_.Clear();
-  overlay_.AddItem(g, 18, 465, kTagText, "replay", false, 0.55, kOrdinaryWord);
-  AddTextTo(overlay_, g, 462, 467, kTagText, right, 0.5);
-  if (!left.empty()) AddTextTo(overlay_, g, 18, 450, kTagText, left, 0.6);
-  if (!note_.empty()) AddTextTo(overlay_, g, 96, 450, kTagText, Shown(note_, 80), 0.5);
-}
-
-void ReplaysWindow::DrawBar() {
-  Canvas& canvas = g_.afterCanvas;
-  const ReplayCursor& c = *cursor_;
-  const double frames = std::max<double>(1.0, static_cast<double>(c.Frames()));
-  auto xOf = [&](uint64_t frame) {
-    return kBarLeft +
-           static_cast<float>((kBarRight - kBarLeft) * (static_cast<double>(frame) / frames));
-  };
-  canvas.SetPenAlpha(1.0f);
-  canvas.SetPenColour(0x404040);
-  canvas.FillRect(kBarLeft, kBarTop, kBarRight, kBarBottom);
-  canvas.SetPenColour(0xFFFFFF);
-  canvas.FillRect(kBarLeft, kBarTop, xOf(c.Frame()), kBarBottom);
-  canvas.SetPenColour(0x00FFFF);  // the rounds' starts, in yellow
-  for (uint64_t s : c.RoundStarts()) {
-    const int x = static_cast<int>(xOf(s));
-    canvas.Line(x, kBarTop - 2, x, kBarBottom + 1);
-  }
-}
-
 bool ReplaysWindow::Run(long long& frames) {
   Game& g = g_;
   // The set-up of the menu comes back as it was, whatever the recordings held.
@@ -481,8 +222,6 @@ bool ReplaysWindow::Run(long long& frames) {
   HandBackToMainMenu(g, clock_, own);
   return windowOpen;
 }
-
-}  // namespace
 
 std::string ClockText(double seconds) {
   const long long s = std::max(0LL, static_cast<long long>(seconds));
