@@ -22,14 +22,13 @@
 #include "app/frame_clock.h"
 #include "app/game.h"
 #include "app/replay.h"
-#include "app/startup.h"
+#include "app/run_start.h"
 #include "app/video_encoder.h"
 #include "assets/quoted_input.h"
 #include "audio/offline_mixer.h"
 #include "display/gl_renderer.h"
 #include "display/hooks.h"
 #include "display/match_view.h"
-#include "menu/look_file.h"
 
 namespace tdx {
 namespace {
@@ -96,115 +95,50 @@ std::time_t PlayedAt(const std::string& path, long long frames) {
   return end - static_cast<std::time_t>(frames / kVideoFramesPerSecond);
 }
 
-}  // namespace
-
-int RunExport(const AppOptions& options) {
-  const auto began = std::chrono::steady_clock::now();
-  const char* searchPath = std::getenv("PATH");
-  const std::string ffmpeg = FindProgram("ffmpeg", searchPath ? searchPath : "");
-  if (ffmpeg.empty()) {
-    std::cerr << "tandrix: --export needs the ffmpeg program (Debian package ffmpeg), which was "
-                 "not found\n";
-    return 1;
+// Puts back what SIGINT and SIGTERM did before the export, however it ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopAsked = 0;
+    oldInt_ = std::signal(SIGINT, AskToStop);
+    oldTerm_ = std::signal(SIGTERM, AskToStop);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  ~StopSignals() {
+    std::signal(SIGINT, oldInt_);
+    std::signal(SIGTERM, oldTerm_);
   }
 
-  std::string error;
-  OpenedRecording recording;
-  if (!OpenRecording(options.replay, recording, error)) {
-    PrintMessage(error);
-    return 1;
-  }
-  const int format = recording.format;
-  long long total = RecordedFrames(options.replay, format);
-  const std::time_t playedAt = PlayedAt(options.replay, total);
-  if (options.frames >= 0 && options.frames < total) total = options.frames;
+ private:
+  void (*oldInt_)(int) = nullptr;
+  void (*oldTerm_)(int) = nullptr;
+};
 
-  std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(error);
-  if (!gl) {
-    PrintMessage("--export cannot draw: " + error);
-    return 1;
-  }
-  GlRenderer& renderer = gl->GetRenderer();
-
-  // ffmpeg going away must be an error of the export, not the end of the program; an
-  // interrupt stops the export cleanly, leaving no file behind.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  stopAsked = 0;
-  auto oldInt = std::signal(SIGINT, AskToStop);
-  auto oldTerm = std::signal(SIGTERM, AskToStop);
-  auto restoreSignals = [&] {
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
-  };
-
-  VideoEncoder encoder;
-  if (!encoder.Start(ffmpeg, options.exportVideo, error)) {
-    PrintMessage(error);
-    restoreSignals();
-    return 1;
-  }
-
-  auto game = std::make_unique<Game>();
-  Game& g = *game;
-  g.folders = FindFolders();
-  // The clock on the top line shows the time of day the match was played, not the time
-  // of the export, so the same recording always makes the same video.
-  g.clockTime = [&g, playedAt] { return static_cast<long long>(playedAt) + std::llround(g.Now); };
-  FrameClock clock;
-  clock.Disable();
-  OfflineMixer* mixer = nullptr;
-  StartOptions so;
-  so.seeded = true;
-  so.seed = recording.Seed();
-  so.mixer = [&mixer] {
-    auto m = std::make_unique<OfflineMixer>();
-    mixer = m.get();
-    return m;
-  };
-  const ReplaySource source = recording.Source();
-  auto session = std::make_unique<Session>(g, clock, so.seed, source);
-  session->RecordMatches("", "");
-  if (!StartUp(g, so)) {
-    PrintMessage(g.fatalError);
-    ShutDown(g);
-    restoreSignals();
-    return 1;
-  }
-  // The video shows the match as the player sees it in the game: in the colours and the
-  // look their tandrix-look.ini chose (an export writes no file of theirs).
-  ReadLookFile(g, options.classic, false);
-  if (format == 2 && !session->StartTape(error)) {
-    PrintMessage(options.replay + ": " + error);
-    ShutDown(g);
-    restoreSignals();
-    return 1;
-  }
-  g.menu.StartRequest = recording.Start();
-  g.menu.NetworkOffered = false;
-  g.menu.SetupName = "the recording's set-up";
-  clock.Enable();
-
-  Progress progress(total);
+// The recording's frames drawn and mixed into the encoder, up to --frames. False with
+// `error` when the export was stopped or the encoder failed.
+bool EncodeFrames(Running& run, const AppOptions& options, GlRenderer& renderer,
+                  VideoEncoder& encoder, OfflineMixer* mixer, Progress& progress,
+                  std::string& error) {
+  Game& g = *run.game;
+  Session& session = *run.session;
   std::vector<MouseEvent> mouse;
   std::array<uint8_t, 256> keys{};
   std::vector<uint8_t> rgb;
   std::vector<int16_t> sound;
-  bool failed = false;
   long long frames = 0;
   double lastShown = -1;  // the recorded clock at the last loading frame shown
   while (!g.quitRequested && (options.frames < 0 || frames < options.frames)) {
     if (stopAsked != 0) {
       error = options.exportVideo + ": the export was stopped; no video was written";
-      failed = true;
-      break;
+      return false;
     }
     mouse.clear();
-    if (!session->HasFrame()) break;
-    const bool same = session->Frame(mouse, &keys);
+    if (!session.HasFrame()) break;
+    const bool same = session.Frame(mouse, &keys);
     ++frames;
     if (options.trace) {
-      for (const ScoredRound& r : session->ScoredNow()) std::cout << ScoredRoundLine(r) << "\n";
+      for (const ScoredRound& r : session.ScoredNow()) std::cout << ScoredRoundLine(r) << "\n";
       std::cout.flush();
     }
     if (!same || g.quitRequested) break;
@@ -226,20 +160,25 @@ int RunExport(const AppOptions& options) {
     } else {
       sound.assign(static_cast<size_t>(kOfflineSamplesPerFrame) * 2, 0);
     }
-    if (!encoder.AddFrame(rgb, sound, error)) {
-      failed = true;
-      break;
-    }
+    if (!encoder.AddFrame(rgb, sound, error)) return false;
     progress.Frame(encoder.Frames());
   }
-  clock.Disable();
-  session->Finish(options.frames < 0);
-  if (!failed && session->Replaying() && !session->ReplayError().empty()) {
-    error = options.replay + ": " + session->ReplayError();
+  return true;
+}
+
+// After the frames: the replay checked, the sound added and the video completed, or the
+// encoder's file abandoned with the reason. 0, or 1 when no video was made.
+int FinishVideo(Running& run, const AppOptions& options, VideoEncoder& encoder, Progress& progress,
+                bool failed, std::string& error, std::chrono::steady_clock::time_point began) {
+  Session& session = *run.session;
+  run.clock.Disable();
+  session.Finish(options.frames < 0);
+  if (!failed && session.Replaying() && !session.ReplayError().empty()) {
+    error = options.replay + ": " + session.ReplayError();
     failed = true;
   }
-  if (!failed && !g.fatalError.empty()) {
-    error = g.fatalError;
+  if (!failed && !run.game->fatalError.empty()) {
+    error = run.game->fatalError;
     failed = true;
   }
   if (!failed && encoder.Frames() == 0) {
@@ -254,19 +193,84 @@ int RunExport(const AppOptions& options) {
   if (failed) {
     encoder.Abandon();
     PrintMessage(error);
-  } else {
-    const double seconds = static_cast<double>(encoder.Frames()) / kVideoFramesPerSecond;
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::fprintf(stderr, "export: %s: %.1f s, %lld frames, made in %.1f s (%.2f times real time)\n",
-                 options.exportVideo.c_str(), seconds, encoder.Frames(), took,
-                 took > 0 ? seconds / took : 0.0);
+    return 1;
   }
-  ShutDown(g);
-  session.reset();
-  game.reset();
-  restoreSignals();
-  return failed ? 1 : 0;
+  const double seconds = static_cast<double>(encoder.Frames()) / kVideoFramesPerSecond;
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::fprintf(stderr, "export: %s: %.1f s, %lld frames, made in %.1f s (%.2f times real time)\n",
+               options.exportVideo.c_str(), seconds, encoder.Frames(), took,
+               took > 0 ? seconds / took : 0.0);
+  return 0;
+}
+
+}  // namespace
+
+int RunExport(const AppOptions& options) {
+  const auto began = std::chrono::steady_clock::now();
+  const char* searchPath = std::getenv("PATH");
+  const std::string ffmpeg = FindProgram("ffmpeg", searchPath ? searchPath : "");
+  if (ffmpeg.empty()) {
+    std::cerr << "tandrix: --export needs the ffmpeg program (Debian package ffmpeg), which was "
+                 "not found\n";
+    return 1;
+  }
+
+  std::string error;
+  OpenedRecording recording;
+  if (!OpenRecording(options.replay, recording, error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  long long total = RecordedFrames(options.replay, recording.format);
+  const std::time_t playedAt = PlayedAt(options.replay, total);
+  if (options.frames >= 0 && options.frames < total) total = options.frames;
+
+  std::unique_ptr<OffscreenGl> gl = OffscreenGl::Create(error);
+  if (!gl) {
+    PrintMessage("--export cannot draw: " + error);
+    return 1;
+  }
+
+  // ffmpeg going away must be an error of the export, not the end of the program; an
+  // interrupt stops the export cleanly, leaving no file behind.
+  std::signal(SIGPIPE, SIG_IGN);
+  const StopSignals stopSignals;
+  VideoEncoder encoder;
+  if (!encoder.Start(ffmpeg, options.exportVideo, error)) {
+    PrintMessage(error);
+    return 1;
+  }
+
+  OfflineMixer* mixer = nullptr;
+  RunStart rs;
+  rs.platform = false;  // drawn off-screen by `gl`
+  rs.prepareFolders = false;
+  rs.seed = recording.Seed();
+  rs.session = true;
+  rs.recording = &recording;
+  rs.replayPath = options.replay;
+  rs.mixer = [&mixer] {
+    auto m = std::make_unique<OfflineMixer>();
+    mixer = m.get();
+    return m;
+  };
+  // The video shows the match as the player sees it in the game: in the colours and the
+  // look their tandrix-look.ini chose (an export writes no file of theirs).
+  rs.classic = options.classic;
+  rs.writeLook = false;
+  rs.startRequest = recording.Start();
+  std::unique_ptr<Running> run = StartRun(rs);
+  if (!run) return 1;
+  Game& g = *run->game;
+  // The clock on the top line shows the time of day the match was played, not the time
+  // of the export, so the same recording always makes the same video.
+  g.clockTime = [&g, playedAt] { return static_cast<long long>(playedAt) + std::llround(g.Now); };
+
+  Progress progress(total);
+  const bool encoded =
+      EncodeFrames(*run, options, gl->GetRenderer(), encoder, mixer, progress, error);
+  return FinishVideo(*run, options, encoder, progress, !encoded, error, began);
 }
 
 }  // namespace tdx
