@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/draw_frame.h"
 #include "app/folders.h"
 #include "app/frame_clock.h"
 #include "app/frame_loop.h"
@@ -97,8 +98,7 @@ bool PlayFrames(Running& run, const AppOptions& options, int start) {
     if (options.headless && start != 0 && g.phase == GamePhase::GameOver) break;
     if (options.headless) continue;  // nobody sees the canvases or the fires
 
-    ShowMatch(g.view, g.scene, g, g.lookRng);
-    g.scene.TickFires(g.FrameDelta);
+    PlaceFrame(g);
     // Loading frames prepare one texture each and need not wait for the display: only
     // about sixty of them a second are drawn and shown, the others only get their
     // pictures ready.
@@ -110,9 +110,7 @@ bool PlayFrames(Running& run, const AppOptions& options, int start) {
       renderer.Prepare(g.scene);
       continue;
     }
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
-    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
-    renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
+    DrawFrame(g, renderer);
     platform.Present();
     lastPresent = now;
     drewFrame = true;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/draw_frame.h"
 #include "app/frame_clock.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
@@ -89,11 +90,8 @@ bool NetWindow::StepMatch() {
 
 void NetWindow::Draw() {
   Game& g = g_;
-  ShowMatch(g.view, g.scene, g, g.lookRng);
-  g.scene.TickFires(g.FrameDelta);
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
-  AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
-  platform_.GetRenderer().Draw(g.scene, g.beforeCanvas, g.afterCanvas);
+  PlaceFrame(g);
+  DrawFrame(g, platform_.GetRenderer());
   platform_.Present();
   drewFrame_ = true;
 }

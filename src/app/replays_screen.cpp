@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/draw_frame.h"
 #include "app/frame_clock.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
@@ -193,12 +194,10 @@ bool ReplaysWindow::Run(long long& frames) {
       g.menu.MouseClicked = false;
       if (leave_) break;
     }
-    ShowMatch(g.view, g.scene, g, g.lookRng);
-    g.scene.TickFires(g.FrameDelta);
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
-    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
-    if (screen_ == Screen::Watch) DrawBar();
-    renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
+    PlaceFrame(g);
+    DrawFrame(g, renderer, [this](Canvas&) {
+      if (screen_ == Screen::Watch) DrawBar();
+    });
     platform_.Present();
     if (pictureWanted_) {
       pictureWanted_ = false;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/draw_frame.h"
 #include "app/folders.h"
 #include "app/frame_clock.h"
 #include "app/game.h"
@@ -143,17 +144,14 @@ bool EncodeFrames(Running& run, const AppOptions& options, GlRenderer& renderer,
     }
     if (!same || g.quitRequested) break;
 
-    ShowMatch(g.view, g.scene, g, g.lookRng);
-    g.scene.TickFires(g.FrameDelta);
+    PlaceFrame(g);
     const bool loading = g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone;
     if (loading && lastShown >= 0 && g.Now - lastShown < 1.0 / kVideoFramesPerSecond) {
       renderer.Prepare(g.scene);
       continue;
     }
     lastShown = loading ? g.Now : -1;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
-    AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
-    renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);
+    DrawFrame(g, renderer);
     renderer.ReadFrame(rgb);
     if (mixer != nullptr) {
       mixer->Render(kOfflineSamplesPerFrame, sound);

@@ -11,6 +11,7 @@
 namespace tdx {
 
 struct Match;
+struct SettingsBlock;
 
 int AliveCount(const Match& m);
 int AliveTeamCount(const Match& m);
