@@ -14,6 +14,7 @@
 #include "app/match_tape.h"
 #include "app/replay.h"
 #include "app/startup.h"
+#include "match/kinds.h"
 #include "match/round.h"
 #include "match/snapshot.h"
 
@@ -119,7 +120,7 @@ TEST(Recordings, PeopleFiringUseEveryKindsAbility) {
     EXPECT_EQ(error, "") << name;
     used.insert(these.begin(), these.end());
   }
-  for (int kind = 1; kind <= 20; ++kind) EXPECT_TRUE(used.count(kind)) << "kind " << kind;
+  for (int kind = 1; kind <= kKindCount; ++kind) EXPECT_TRUE(used.count(kind)) << "kind " << kind;
 }
 
 TEST(Recordings, ComputerPlayersOfEveryKindReplay) {
@@ -138,7 +139,7 @@ TEST(Recordings, ComputerPlayersOfEveryKindReplay) {
     EXPECT_EQ(error, "") << name;
     EXPECT_GE(scored, 2) << name;
   }
-  for (int kind = 1; kind <= 20; ++kind) EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
+  for (int kind = 1; kind <= kKindCount; ++kind) EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
 }
 
 TEST(Recordings, EveryBonusIsTakenAndItsObjectsAct) {

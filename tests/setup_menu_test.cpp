@@ -131,7 +131,8 @@ class SetupScreen : public ::testing::Test {
                           "escape"}) {
       AddWord(g, w, kWordWidth, kWordHeight, kWordWidth, kWordHeight);
     }
-    for (int k = 1; k <= 20; ++k) AddWord(g, KindWord(k), kWordWidth, kWordHeight, kWordWidth, 14);
+    for (int k = 1; k <= kKindCount; ++k)
+      AddWord(g, KindWord(k), kWordWidth, kWordHeight, kWordWidth, 14);
     for (int v = 0; v < 10; ++v) AddWord(g, SpeedName(v), kWordWidth, kWordHeight, 30, 14);
     for (int v = 0; v < 6; ++v) {
       AddWord(g, ScoreLimitWord(v), kWordWidth, kWordHeight, 30, 14);
@@ -747,7 +748,7 @@ TEST_F(SetupScreen, HoveringAKindAStartRuleOrAHeadingExplainsItInALine) {
         SCOPED_TRACE("row " + std::to_string(i));
         Hover(kTagKind + i);
         const int kind = blocks[k].players[i].kind;
-        expectHelp(kKindHelp[kind == kKindRandomByte ? 20 : kind - 1].picture);
+        expectHelp(kKindHelp[kind == kKindRandomByte ? kKindCount : kind - 1].picture);
       }
       PointAt(630, 5);
       Frame();
@@ -760,18 +761,18 @@ TEST_F(SetupScreen, HoveringAKindAStartRuleOrAHeadingExplainsItInALine) {
     UseSettings(randomKinds);
     PointAt(Node(211)->x + 3, Node(211)->y + 3);
     Frame();
-    const int overRandom = 58 - (Node(211)->y + 3) / 2 + 16 * 11 + 16 * 21 + 4;
+    const int overRandom = 58 - (Node(211)->y + 3) / 2 + 16 * 11 + 16 * (kKindCount + 1) + 4;
     g.menu.MouseClicked = true;
     Frame();
     ASSERT_EQ(g.phase, GamePhase::PickKind);
     PointAt(Node(211)->x + 3, overRandom);
     Frame();
     EXPECT_EQ(g.menu.HoverTag, kOptKindRandom);
-    expectHelp(kKindHelp[20].picture);
+    expectHelp(kRandomKindHelp.picture);
     ClickNothing();
     UseSettings(StartingBlock());
     Click(205);
-    for (int k = 1; k <= 21; ++k) {
+    for (int k = 1; k <= kKindCount + 1; ++k) {
       SCOPED_TRACE("kind option " + std::to_string(k));
       Hover(kOptKind + k);
       EXPECT_EQ(g.menu.HoverTag, kOptKind + k);
@@ -1055,12 +1056,13 @@ TEST(SetupScreenPictures, EveryWordExistsAndNoTwoWordsOverlap) {
 
   // The widest words of every column, in every row, and each value of every option.
   SettingsBlock b{};
-  for (int variant = 0; variant < 21; ++variant) {
+  for (int variant = 0; variant <= kKindCount; ++variant) {
     SCOPED_TRACE("variant " + std::to_string(variant));
     for (int i = 0; i < 12; ++i) {
       PlayerSetup& p = b.players[i];
       p.controller = static_cast<uint8_t>(1 + (variant + i) % 4);
-      p.kind = variant == 20 ? kKindRandomByte : static_cast<uint8_t>(1 + (variant + i) % 20);
+      p.kind = variant == kKindCount ? kKindRandomByte
+                                     : static_cast<uint8_t>(1 + (variant + i) % kKindCount);
       p.team = static_cast<uint8_t>(1 + (variant + i) % 4);
       const auto& keys = g.input.KeyNameTable;
       p.leftKey = keys[static_cast<size_t>(3 * (variant * 12 + i)) % keys.size()].code;

@@ -10,6 +10,7 @@
 #include "display/hooks.h"
 #include "display/tell.h"
 #include "match/arena/worm.h"
+#include "match/kinds.h"
 #include "match/round.h"
 
 namespace tdx {
@@ -133,7 +134,7 @@ TEST(LabelText, SaysWhoPlaysWhichKindWhatItDoesAndAPersonsKeys) {
 
 TEST(LabelText, EveryKindHasItsOwnNameAndAbility) {
   std::vector<std::string> seen;
-  for (int k = 1; k <= 20; ++k) {
+  for (int k = 1; k <= kKindCount; ++k) {
     const auto kind = static_cast<WormKind>(k);
     const std::string line = std::string(KindTitle(kind)) + ": " + KindAbility(kind);
     EXPECT_NE(std::string(KindAbility(kind)), "nothing") << k;

@@ -16,7 +16,7 @@ namespace tdx {
 
 struct ReplayPlayer {
   int slot = 0;         // its colour
-  uint8_t kind = 0;     // as set up: 1..20, or the random kind's byte
+  uint8_t kind = 0;     // as set up: a kind of the table, or the random kind's byte
   bool person = false;  // a person, not a computer player
   int team = 1;         // 1..4
 };

@@ -25,6 +25,7 @@
 #include "display/match_view.h"
 #include "display/renderer.h"
 #include "display/tell.h"
+#include "match/kinds.h"
 #include "menu/main_menu.h"
 #include "menu/menu_items.h"
 #include "menu/menu_text.h"
@@ -37,14 +38,7 @@ using namespace replays;  // the screen's words, keys and bar (app/replays_windo
 
 namespace {
 
-constexpr const char* kKindShort[] = {"travel", "speed", "stop",  "warp",  "revers", "killer",
-                                      "laser",  "multi", "virus", "repel", "rocket", "atomic",
-                                      "reprod", "erect", "telep", "shoot", "infern", "thick",
-                                      "pause",  "vircon"};  // kinds 1..20
-
-std::string KindShort(uint8_t kind) {
-  return kind >= 1 && kind <= 20 ? kKindShort[kind - 1] : "random";
-}
+std::string KindShort(uint8_t kind) { return KindNamesOf(kind).shortWord; }
 
 std::string DateText(std::time_t when) {
   std::tm t{};

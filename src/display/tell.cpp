@@ -9,6 +9,7 @@
 #include "display/palette.h"
 #include "display/presentation.h"
 #include "match/arena/arena.h"
+#include "match/kinds.h"
 #include "match/match.h"
 #include "match/weapons/bonus_objects.h"
 #include "players/key_names.h"
@@ -28,31 +29,9 @@ struct KindText {
 };
 
 KindText KindTextOf(WormKind kind) {
-  switch (kind) {
-    case WormKind::Traveller: return {"traveller", "passes through trails", true};
-    case WormKind::Speeder: return {"speeder", "runs twice as fast", true};
-    case WormKind::Stopper: return {"stopper", "freezes the others", true};
-    case WormKind::Warper: return {"warper", "wraps round the edges", true};
-    case WormKind::Reverser: return {"reverser", "swaps head and tail", false};
-    case WormKind::Killer: return {"killer", "throws a fireball", false};
-    case WormKind::LaserShooter: return {"laser shooter", "fires four lasers", false};
-    case WormKind::Multiplier: return {"multiplier", "splits into heads", false};
-    case WormKind::VirusInfester: return {"virus infester", "lets out viruses", false};
-    case WormKind::Repeller: return {"repeller", "pushes worms away", true};
-    case WormKind::RocketLauncher: return {"rocket launcher", "fires a homing rocket", false};
-    case WormKind::AtomicBomber: return {"atomic bomber", "drops an atomic bomb", false};
-    case WormKind::Reproducer: return {"reproducer", "grows side heads", false};
-    case WormKind::Erector: return {"erector", "straightens its trail", false};
-    case WormKind::Teleporter: return {"teleporter", "jumps somewhere else", false};
-    case WormKind::Shooter: return {"shooter", "fires seven bullets", false};
-    case WormKind::WInfernal: return {"infernal", "circles itself in fire", true};
-    case WormKind::WThicker: return {"thicker", "grows a thick blob", true};
-    case WormKind::Pauser: return {"pauser", "stands still", true};
-    case WormKind::VirusController: return {"virus controller", "steers its viruses", false};
-    case WormKind::None:
-    case WormKind::Random: break;
-  }
-  return {"worm", "nothing", false};
+  if (!IsTableKind(static_cast<int>(kind))) return {"worm", "nothing", false};
+  const KindRow& row = KindRowOf(kind);
+  return {row.names.title, row.names.ability, row.rules.control == FireControl::Held};
 }
 
 // A key's name as a label shows it: "left_shift" as "l shift".

@@ -7,6 +7,7 @@
 #include "match/bonus/bonus_places.h"
 #include "match/computer/computer.h"
 #include "match/digest.h"
+#include "match/kinds.h"
 #include "match/match.h"
 #include "match/weapons/bonus_objects.h"
 #include "match/weapons/projectiles.h"
@@ -174,7 +175,7 @@ void RoundStart(Match& m) {
     return;
   }
   for (auto& p : m.settings.players) {
-    if (p.kind == kKindRandomByte) p.kind = static_cast<uint8_t>(1 + m.Random(20));
+    if (p.kind == kKindRandomByte) p.kind = static_cast<uint8_t>(1 + m.Random(kKindCount));
   }
   s.HalfPlayerCount = ActivePlayerCount(m) / 2;
   m.gates.ErectorSoundReady = m.gates.InfernalSoundReady = m.gates.ThickSoundReady = true;

@@ -8,6 +8,7 @@ namespace tdx {
 
 enum ControllerKind : uint8_t { CtrlOff = 1, CtrlHuman = 2, CtrlCpuIq0 = 3, CtrlCpuIq10 = 4 };
 
+// The kinds by their stored byte; match/kinds.h holds each one's row.
 enum class WormKind : uint8_t {
   None = 0,
   Traveller = 1,
@@ -89,13 +90,6 @@ inline constexpr int kSpeedTable[10] = {30, 40, 50, 60, 70, 80, 90, 100, 120, 15
 
 // The byte a PlayerSetup holds for "a kind drawn at random every round".
 inline constexpr uint8_t kKindRandomByte = static_cast<uint8_t>(WormKind::Random);
-// The kind a stored byte plays as: a kind outside 1..20 in a hand-edited file plays as the
-// nearest kind of the table.
-inline WormKind PlayedKind(uint8_t stored) {
-  if (stored < 1) return WormKind::Traveller;
-  if (stored > 20) return WormKind::VirusController;
-  return static_cast<WormKind>(stored);
-}
 
 // The controller a slot plays with: a value outside the table in a hand-edited file reads
 // as the nearest one (0 is off, above cpuiq10 is cpuiq10). Every test of a slot's

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "match/kinds.h"
 #include "match/match.h"
 #include "match/round.h"
 
@@ -250,7 +251,7 @@ bool AllLooks(const std::array<Look, N>& a) {
 // What a crafted or damaged snapshot could hold that the rules would index with or turn
 // into a whole number: every such value is checked before the match takes it.
 bool WormPlausible(const TCerv& w, int slot) {
-  return w.slot == slot && static_cast<int>(w.kind) <= 20 && w.alive <= 1 &&
+  return w.slot == slot && static_cast<int>(w.kind) <= kKindCount && w.alive <= 1 &&
          w.planCount <= kPlanSteps && w.planStep <= kPlanSteps && w.bestPlanCount <= kPlanSteps &&
          w.stoppedBy < kWormCount && w.burstCount <= 64 && w.virusColour >= 'a' &&
          w.virusColour <= 'l' && w.placeIndex >= 0 && w.placeIndex < kPlayerSlots &&

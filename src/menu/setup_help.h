@@ -1,38 +1,24 @@
 // The set-up screen's help lines: the picture each line is shown with, and the text the data
-// tools write on it. One table for both, so a line and its picture never drift apart.
+// tools write on it. One table for both, so a line and its picture never drift apart; the
+// kinds' lines are in their rows of the kind table.
 #pragma once
+
+#include <array>
+
+#include "match/kinds.h"
 
 namespace tdx {
 
-struct SetupHelpLine {
-  const char* picture;
-  const char* text;
-};
-
-// What each worm kind does with its fire key: kinds 1..20, then the random kind.
-inline constexpr SetupHelpLine kKindHelp[21] = {
-    {"help_traveller", "hold fire: pass through trails"},
-    {"help_speeder", "hold fire: double speed"},
-    {"help_stopper", "hold fire: freeze the other worms"},
-    {"help_warper", "hold fire: wrap round the edges"},
-    {"help_reverser", "fire: swap head and tail"},
-    {"help_killer", "fire: launch a fireball"},
-    {"help_laser_shooter", "fire: four laser beams"},
-    {"help_multiplier", "fire: four or five extra heads"},
-    {"help_virus_infester", "fire: a ring of sixteen viruses"},
-    {"help_repeller", "hold fire: push the others away"},
-    {"help_rocket_launcher", "fire: a homing rocket"},
-    {"help_atomic_bomber", "fire: drop an atomic bomb"},
-    {"help_reproducer", "fire: extra heads side by side"},
-    {"help_erector", "fire: the trail becomes a straight line"},
-    {"help_teleporter", "fire: jump to a random place"},
-    {"help_shooter", "fire: a burst of seven bullets"},
-    {"help_w_infernal", "hold fire: two fires circle the head"},
-    {"help_w_thicker", "hold fire: grow a thick blob"},
-    {"help_pauser", "hold fire: stand still"},
-    {"help_virus_controller", "fire: viruses you steer, again to switch"},
-    {"help_w_random", "a new kind drawn every round"},
-};
+// What each worm kind does with its fire key, from its row of the kind table: kinds
+// 1 .. kKindCount, then the random kind.
+inline constexpr std::array<SetupHelpLine, kKindCount + 1> kKindHelp = [] {
+  std::array<SetupHelpLine, kKindCount + 1> lines{};
+  for (int k = 0; k < kKindCount; ++k) lines[static_cast<size_t>(k)] = kKinds[k].names.help;
+  lines[kKindCount] = kRandomKindNames.help;
+  return lines;
+}();
+// The random kind's line.
+inline constexpr const SetupHelpLine& kRandomKindHelp = kKindHelp[kKindCount];
 
 // The start rules, in the order of their setting's values.
 inline constexpr SetupHelpLine kStartHelp[6] = {

@@ -18,12 +18,6 @@ namespace tdx {
 namespace {
 
 constexpr const char* kControllerWords[] = {"off", "human", "cpuiq0", "cpuiq10"};  // 1..4
-constexpr const char* kKindWords[] = {
-    "traveller",      "speeder",   "stopper",         "warper",
-    "reverser",       "killer",    "laser_shooter",   "multiplier",
-    "virus_infester", "repeller",  "rocket_launcher", "atomic_bomber",
-    "reproducer",     "erector",   "teleporter",      "shooter",
-    "w_infernal",     "w_thicker", "pauser",          "virus_controller"};  // 1..20
 constexpr const char* kSpeedNames[] = {"30b", "40b", "50b",  "60b",  "70b",
                                        "80b", "90b", "100b", "120b", "150b"};
 constexpr const char* kScoreLimitWords[] = {"3b", "10b", "21b", "50b", "100b", "1000b"};
@@ -153,8 +147,8 @@ bool KeyCellOf(int tag, KeyBinding* b) {
 }
 
 std::vector<std::string> KindHelp(int kind) {
-  if (kind == kKindRandomByte) return {kKindHelp[20].picture};
-  if (kind >= 1 && kind <= 20) return {kKindHelp[kind - 1].picture};
+  if (kind == kKindRandomByte) return {kRandomKindHelp.picture};
+  if (IsTableKind(kind)) return {kKindHelp[static_cast<size_t>(kind - 1)].picture};
   return {};
 }
 
@@ -240,9 +234,10 @@ void OpenControllerPopup(Game& g, int tag) {
 void OpenKindPopup(Game& g, int tag) {
   // Beside the clicked row, pulled up by half the pointer's height so it fits the screen.
   const int b = 58 - g.menu.MouseY / 2 + 16 * (tag - kTagKind);
-  PopupFrame(g, 440, b, 188, 368);
-  for (int k = 1; k <= 20; ++k) Option(g, 456, b + 16 * k, kOptKind + k, KindWord(k));
-  Option(g, 456, b + 16 * 21, kOptKindRandom, "w_random");
+  // A row of 16 for every kind and the random one, and a margin above and below.
+  PopupFrame(g, 440, b, 188, 16 * (kKindCount + 1) + 32);
+  for (int k = 1; k <= kKindCount; ++k) Option(g, 456, b + 16 * k, kOptKind + k, KindWord(k));
+  Option(g, 456, b + 16 * (kKindCount + 1), kOptKindRandom, kRandomKindNames.word);
   g.menu.PickAllPlayers = tag == kTagJob;
   OpenPopup(g, tag, GamePhase::PickKind);
 }
@@ -426,8 +421,8 @@ std::string ControllerWord(int controller) {
 }
 
 std::string KindWord(int kind) {
-  if (kind == kKindRandomByte) return "w_random";
-  return TableWord(kKindWords, 20, kind - 1);
+  if (kind == kKindRandomByte) return kRandomKindNames.word;
+  return IsTableKind(kind) ? kKinds[kind - 1].names.word : "";
 }
 
 std::string SpeedName(int speedIndex) { return TableWord(kSpeedNames, 10, speedIndex); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "match/kinds.h"
+
 namespace tdx {
 
 struct Game;
@@ -39,7 +41,8 @@ inline constexpr int kTagTeam = 2000;
 // Pop-up options: the base plus the value.
 inline constexpr int kOptController = 10100;
 inline constexpr int kOptKind = 10200;
-inline constexpr int kOptKindRandom = 10221;
+inline constexpr int kOptKindRandom = kOptKind + kKindCount + 1;
+static_assert(kOptKindRandom < 10900, "the kinds' options run into the start rules'");
 inline constexpr int kOptStartPosition = 10900;
 inline constexpr int kOptScoreLimit = 11100;
 inline constexpr int kOptSpeed = 11200;

@@ -232,7 +232,7 @@ void PressNearOrBlocked(Match& m, int slot, double enemyReach) {
 }  // namespace
 
 // ---------------------------------------------------------------- ability rules
-// One rule per kind, each in its kind's row of the kind table (weapons/worm_kinds.h). A
+// One rule per kind, each in its kind's row of the kind table (match/kinds.h). A
 // rule only presses, holds or releases the computer's fire control.
 
 void CpuSpeederRule(Match& m, int slot) {

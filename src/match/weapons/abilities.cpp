@@ -62,6 +62,33 @@ void PushAway(double& x, double& y, double fromX, double fromY, double dt) {
   y += dy * kRepelStrength * dt / d2;
 }
 
+// Stops every other alive worm (in team play only the other teams') for this frame.
+void StopOthers(Match& m, int stopper) {
+  int team = TeamNumber(m.settings.players[stopper]);
+  for (int s = 0; s < kPlayerSlots; ++s) {
+    TCerv& w = m.Worm(s);
+    if (s == stopper || !w.alive) continue;
+    if (m.match.TeamMode != 0 && TeamNumber(m.settings.players[s]) == team) continue;
+    w.stopped = 1;
+    w.stoppedBy = static_cast<uint8_t>(stopper);
+  }
+}
+
+// Keeps a repeating ability sound from playing on every quick press.
+void SoundGate(Match& m, bool& ready, double& next, const char* sound, double x) {
+  if (ready) {
+    m.events.Sound(sound, x);
+    next = m.Now + 0.3;
+    ready = false;
+  } else if (next < m.Now) {
+    ready = true;
+  }
+}
+
+bool HasEnergy(const TCerv& w) { return w.energy > 1.0; }
+
+const char* PressSoundOf(const TCerv& w) { return KindRowOf(w.kind).pressSound; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- energy
@@ -291,6 +318,43 @@ void ThickBlob(Match& m, TCerv& w) {
     }
   }
 }
+
+// ---------------------------------------------------------------- presses
+
+void PressSound(Match& m, int, TCerv& w) {
+  if (HasEnergy(w)) m.events.Sound(PressSoundOf(w), w.nextX);
+}
+
+void StopperPress(Match& m, int slot, TCerv& w) {
+  if (!HasEnergy(w)) return;
+  StopOthers(m, slot);
+  m.events.Sound(PressSoundOf(w), w.nextX);
+}
+void StopperHold(Match& m, int slot, TCerv& w) {
+  if (HasEnergy(w)) StopOthers(m, slot);
+}
+
+void InfernalPress(Match& m, int, TCerv& w) {
+  w.infernalAngle = {w.heading, w.heading};
+  if (!HasEnergy(w)) return;
+  SoundGate(m, m.gates.InfernalSoundReady, m.gates.InfernalSoundNext, PressSoundOf(w), w.nextX);
+  w.infernalOn = 1;
+}
+void InfernalRelease(Match&, TCerv& w) { w.infernalOn = 0; }
+void InfernalRoundReset(Match&, TCerv& w) { w.infernalOn = 0; }
+
+void ThickerPress(Match& m, int, TCerv& w) {
+  if (!HasEnergy(w)) return;
+  SoundGate(m, m.gates.ThickSoundReady, m.gates.ThickSoundNext, PressSoundOf(w), w.nextX);
+  w.thickMode = 1;
+}
+void ThickerRelease(Match&, TCerv& w) { w.thickMode = 0; }
+
+void ShooterContinuous(Match& m, TCerv& w, double) { ShooterBurst(m, w); }
+void InfernalContinuous(Match& m, TCerv& w, double) {
+  if (w.infernalOn) InfernalFires(m, w);
+}
+void ThickerContinuous(Match& m, TCerv& w, double) { ThickBlob(m, w); }
 
 // ---------------------------------------------------------------- dispatch
 

@@ -12,7 +12,7 @@ struct Match;
 class TCerv;
 
 // Step 4 of the worm step: what the worm's kind does while its fire control is active,
-// as its row of the kind table (weapons/worm_kinds.h) says.
+// as its row of the kind table (match/kinds.h) says.
 void AbilityAction(Match& m, TCerv& w, double dt);
 // Step 5: the effect that runs without the fire control (shooter burst, infernal fires,
 // thick blob), from the same row.
@@ -46,7 +46,25 @@ void ThickerAction(Match& m, TCerv& w, double dt);
 void PauserAction(Match& m, TCerv& w, double dt);
 void VirusControllerAction(Match& m, TCerv& w, double dt);
 
+// ---- What a press, a hold or a release does, for the kinds whose row names one. ----
+// The kind's press sound, when there is energy for the ability.
+void PressSound(Match& m, int slot, TCerv& w);
+// The stopper freezes the others (its press sound on the press) while it holds fire.
+void StopperPress(Match& m, int slot, TCerv& w);
+void StopperHold(Match& m, int slot, TCerv& w);
+// The w_infernal's two fires circle the head while it holds fire.
+void InfernalPress(Match& m, int slot, TCerv& w);
+void InfernalRelease(Match& m, TCerv& w);
+void InfernalRoundReset(Match& m, TCerv& w);
+// The w_thicker's blob grows while it holds fire and shrinks after.
+void ThickerPress(Match& m, int slot, TCerv& w);
+void ThickerRelease(Match& m, TCerv& w);
+
 // ---- The continuous effects (step 5). ----
+// As the kind table calls them.
+void ShooterContinuous(Match& m, TCerv& w, double dt);
+void InfernalContinuous(Match& m, TCerv& w, double dt);
+void ThickerContinuous(Match& m, TCerv& w, double dt);
 // The shooter's next bullet of a running burst.
 void ShooterBurst(Match& m, TCerv& w);
 // The two fires circling a w_infernal's head: they burn the arena and kill other heads.
