@@ -93,7 +93,7 @@ TEST_F(Catalogue, EveryLibraryHoldsItsPicturesInCatalogueOrder) {
       {LibGlmlshots, 127, "x_bomb_4"},   {LibGLMLatomic, 0, "01"},
       {LibGLMLatomic, 45, "91"},         {LibGLMLatomic, 49, "99"},
       {LibGLMLrocket, 0, "000"},         {LibGLMLrocket, 24, "024"},
-      {LibGLMLMyst, 47, "47"},           {LibGLMLMyst, 48, "bomb1"},
+      {LibGLMLMyst, 47, "47"},           {LibGLMLMyst, 48, "cherry1"},
       {LibGLMLMyst, 76, "b_no_virus_3"}, {LibGLMLtele, 23, "tele23"}};
   for (const auto& [lib, index, name] : named) {
     ASSERT_NE(Lib(lib).At(index), nullptr);

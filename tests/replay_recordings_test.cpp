@@ -155,7 +155,8 @@ TEST(Recordings, EveryBonusIsTakenAndItsObjectsAct) {
     bombs |= !o.Bombs.empty();
   });
   EXPECT_EQ(error, "");
-  for (int k = 0; k < kBonusKindCount; ++k) EXPECT_GT(taken[static_cast<size_t>(k)], 0) << k;
+  for (int k = 0; k < kBonusKindCount; ++k)
+    EXPECT_GT(taken[static_cast<size_t>(k)], 0) << kBonusKinds[k].name;
   EXPECT_TRUE(fireBalls);
   EXPECT_TRUE(diggers);
   EXPECT_TRUE(walls);

@@ -1,10 +1,12 @@
 #include "assets/catalogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "assets/pak_archive.h"
 #include "assets/quoted_input.h"
+#include "match/bonus/bonus_kinds.h"
 #include "platform/bmp.h"
 
 namespace tdx {
@@ -43,14 +45,13 @@ std::vector<GfxCatalogueEntry> BuildCatalogue() {
     add(LibGLMLatomic, Digits(n, 2), "atomic0" + Digits(n, 2) + ".bmp");
   for (int n = 0; n <= 24; ++n) add(LibGLMLrocket, Digits(n, 3), "e0001_" + Digits(n, 3) + ".bmp");
   for (int n = 0; n <= 47; ++n) add(LibGLMLMyst, Digits(n, 2), "myst" + Digits(n, 2) + ".bmp");
-  for (const char* n :
-       {"bomb1",         "bomb2",        "bomb3",        "cherry1",       "cherry2",
-        "fire1",         "fire2",        "fire3",        "heart1",        "heart2",
-        "poison1",       "poison2",      "b_up_1",       "b_up_2",        "b_down_1",
-        "b_down_2",      "b_digger_1",   "b_digger_2",   "b_digger_3",    "b_xonix_1",
-        "b_xonix_2",     "b_xonix_3",    "b_xonix_4",    "b_no_rocket_1", "b_no_rocket_2",
-        "b_no_rocket_3", "b_no_virus_1", "b_no_virus_2", "b_no_virus_3"}) {
-    same(LibGLMLMyst, n);
+  // Each bonus kind's frames, once each, in the order of the bonus table.
+  for (const BonusRow& row : kBonusKinds) {
+    for (size_t i = 0; i < row.frames.size(); ++i) {
+      const std::string_view n = row.frames[i];
+      if (std::find(row.frames.begin(), row.frames.begin() + i, n) == row.frames.begin() + i)
+        same(LibGLMLMyst, std::string(n));
+    }
   }
   for (int n = 0; n <= 23; ++n) same(LibGLMLtele, "tele" + Digits(n, 2));
   return c;

@@ -35,7 +35,7 @@ void FireballSound(Match& m, double soundX) {
   bool& ready = m.gates.FireballSoundGate;
   if (!ready && bs.FireballSoundTime < m.Now) ready = true;
   if (ready) {
-    m.events.Sound("fireball.mp3", soundX);
+    m.events.Sound(BonusRowOf(BonusKind::Fire).sound, soundX);
     ready = false;
     bs.FireballSoundTime = m.Now + kFireballSoundPause;
   }
@@ -97,24 +97,25 @@ void PickUpBonus(Match& m, int taker, BonusKind kind, int extraHead) {
   if (static_cast<size_t>(kind) < m.bonus.TakenCount.size()) {
     m.bonus.TakenCount[static_cast<size_t>(kind)] += 1;
   }
+  const char* sound = BonusRowOf(kind).sound;
   switch (kind) {
     case BonusKind::Cherry:
       w.energy += 40;
-      m.events.Sound("ceresna.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::Fire: Fire(m, taker, fromX, fromY, soundX); break;
     case BonusKind::Bomb:
-      m.events.Sound("bombeaten.mp3", soundX);
+      m.events.Sound(sound, soundX);
       Bombs(m, taker);
       break;
     case BonusKind::Heart:
       w.energy += 80;
-      m.events.Sound("srdce.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::Poison:
       w.energy -= 80;
       if (w.energy < 1.0) w.energy = 1.0;
-      m.events.Sound("poison.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::Up:
     case BonusKind::Down:
@@ -122,25 +123,25 @@ void PickUpBonus(Match& m, int taker, BonusKind kind, int extraHead) {
       w.speedBonusActive = 1;
       w.speedBonusStart = m.Now;
       w.speedBonusFactor = kind == BonusKind::Up ? 2.0 : 0.5;
-      m.events.Sound(kind == BonusKind::Up ? "faster.mp3" : "slower.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::Digger:
       AddDigger(m, -10, m.Random(kArenaHeight) + kArenaViewY, taker);
-      m.events.Sound("digger.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::Xonix:
       AddXonixWalker(m, 0, m.Random(kArenaHeight));
-      m.events.Sound("xonix.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::NoRocket:
       w.rocketImmune = 1;
       m.bonus.NoRocketCount += 1;
-      m.events.Sound("rocket.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
     case BonusKind::NoVirus:
       w.virusImmune = 1;
       m.bonus.NoVirusCount += 1;
-      m.events.Sound("viruses.mp3", soundX);
+      m.events.Sound(sound, soundX);
       break;
   }
 }

@@ -12,21 +12,6 @@ namespace tdx {
 
 namespace {
 
-// Frames of each kind's four-step animation, by kind; the first is its first frame.
-const std::array<std::array<std::string, 4>, kBonusKindCount> kFrames = {{
-    {"cherry1", "cherry2", "cherry1", "cherry2"},
-    {"fire1", "fire2", "fire1", "fire3"},
-    {"bomb1", "bomb2", "bomb1", "bomb3"},
-    {"heart1", "heart2", "heart1", "heart2"},
-    {"poison1", "poison2", "poison1", "poison2"},
-    {"b_up_1", "b_up_2", "b_up_1", "b_up_2"},
-    {"b_down_1", "b_down_2", "b_down_1", "b_down_2"},
-    {"b_digger_1", "b_digger_2", "b_digger_3", "b_digger_2"},
-    {"b_xonix_1", "b_xonix_2", "b_xonix_3", "b_xonix_4"},
-    {"b_no_rocket_1", "b_no_rocket_2", "b_no_rocket_3", "b_no_rocket_2"},
-    {"b_no_virus_1", "b_no_virus_2", "b_no_virus_3", "b_no_virus_2"},
-}};
-
 // "00" .. "47": the swirl's frames.
 const std::array<std::string, kSwirlFrames>& SwirlNames() {
   static const std::array<std::string, kSwirlFrames> names = [] {
@@ -40,8 +25,9 @@ const std::array<std::string, kSwirlFrames>& SwirlNames() {
   return names;
 }
 
-size_t KindIndex(BonusKind kind) {
-  return std::min(static_cast<size_t>(kind), static_cast<size_t>(kBonusKindCount - 1));
+// The frame at `step` of the kind's four-step animation.
+const char* FrameAt(BonusKind kind, long long step) {
+  return BonusRowOf(kind).frames[static_cast<size_t>(((step % 4) + 4) % 4)];
 }
 
 // The game speed as the bonus times divide by it; a speed of zero would stop no clock
@@ -68,13 +54,13 @@ void Appear(Match& m, BonusSlot& b) {
     bs.NoRocketCount += 1;
     if (bs.NoRocketCount + bs.NoVirusCount >= m.match.HalfPlayerCount) {
       bs.NoRocketCount -= 1;
-      kind = m.Random(9);
+      kind = m.Random(kOrdinaryBonusCount);
     }
   } else if (kind == static_cast<int>(BonusKind::NoVirus)) {
     bs.NoVirusCount += 1;
     if (bs.NoRocketCount + bs.NoVirusCount >= m.match.HalfPlayerCount) {
       bs.NoVirusCount -= 1;
-      kind = m.Random(9);
+      kind = m.Random(kOrdinaryBonusCount);
     }
   }
   b.kind = static_cast<BonusKind>(kind);
@@ -126,17 +112,15 @@ void TryPickUp(Match& m, BonusSlot& b) {
 
 }  // namespace
 
-const char* BonusFirstFrame(BonusKind kind) { return kFrames[KindIndex(kind)][0].c_str(); }
+const char* BonusFirstFrame(BonusKind kind) { return BonusRowOf(kind).frames[0]; }
 
-const char* BonusFrame(BonusKind kind, int step) {
-  return kFrames[KindIndex(kind)][static_cast<size_t>(((step % 4) + 4) % 4)].c_str();
-}
+const char* BonusFrame(BonusKind kind, int step) { return FrameAt(kind, step); }
 
-void SetBonusFirstFrame(BonusSlot& b) { b.picture.SetMaterialName(kFrames[KindIndex(b.kind)][0]); }
+void SetBonusFirstFrame(BonusSlot& b) { b.picture.SetMaterialName(BonusFirstFrame(b.kind)); }
 
 void AnimateBonus(Match& m, BonusSlot& b) {
   long long step = static_cast<long long>(RoundEven((m.Now - b.shownAt) * 4));
-  b.picture.SetMaterialName(kFrames[KindIndex(b.kind)][static_cast<size_t>(((step % 4) + 4) % 4)]);
+  b.picture.SetMaterialName(FrameAt(b.kind, step));
 }
 
 void OpenBonusPlaces(Match& m) {

@@ -5,27 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "match/bonus/bonus_kinds.h"
 #include "match/look.h"
 #include "match/weapons/bonus_objects.h"
 
 namespace tdx {
 
 struct Match;
-
-enum class BonusKind : uint8_t {
-  Cherry,
-  Fire,
-  Bomb,
-  Heart,
-  Poison,
-  Up,
-  Down,
-  Digger,
-  Xonix,
-  NoRocket,
-  NoVirus
-};
-inline constexpr int kBonusKindCount = 11;
 
 // A place's cycle; the five blink phases hide and show the picture in turn.
 enum class BonusState : uint8_t {

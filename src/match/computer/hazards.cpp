@@ -64,9 +64,8 @@ void GatherWantedBonuses(const Match& m, std::vector<HazardPoint>& out) {
   for (int i = 0; i < used; ++i) {
     const BonusSlot& b = m.bonus.slots[static_cast<size_t>(i)];
     bool visible = b.state >= BonusState::Shown && b.state <= BonusState::Blinking9;
-    bool wanted =
-        b.kind != BonusKind::Poison && b.kind != BonusKind::Up && b.kind != BonusKind::Down;
-    if (visible && wanted) out.push_back({double(b.x), double(b.y), kBonusReach, true});
+    if (visible && BonusRowOf(b.kind).wanted)
+      out.push_back({double(b.x), double(b.y), kBonusReach, true});
   }
 }
 
