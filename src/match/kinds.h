@@ -48,22 +48,22 @@ struct WormKindRules {
 // What the set-up screen shows beside a kind: the picture of the line, and the text the
 // data tools write on it.
 struct SetupHelpLine {
-  const char* picture;
-  const char* text;
+  const char* picture = "";
+  const char* text = "";
 };
 
 // How a kind is named wherever it is shown.
 struct KindNames {
-  const char* word;       // its word picture in the menus ("laser_shooter")
-  const char* title;      // as a worm's label says it ("laser shooter")
-  const char* shortWord;  // in the replay list's narrow column ("laser")
-  const char* ability;    // what the label says its fire key does
-  SetupHelpLine help;     // its line on the set-up screen
+  const char* word = "";       // its word picture in the menus ("laser_shooter")
+  const char* title = "";      // as a worm's label says it ("laser shooter")
+  const char* shortWord = "";  // in the replay list's narrow column ("laser")
+  const char* ability = "";    // what the label says its fire key does
+  SetupHelpLine help;          // its line on the set-up screen
 };
 
 struct KindRow {
-  WormKind kind;
-  KindNames names;
+  WormKind kind = WormKind::None;
+  KindNames names{};
   // The sound a press makes when there is energy for it (null: the ability makes its own).
   const char* pressSound = nullptr;
   WormKindRules rules;

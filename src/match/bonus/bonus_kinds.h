@@ -25,12 +25,12 @@ enum class BonusKind : uint8_t {
 };
 
 struct BonusRow {
-  BonusKind kind;
-  const char* name;
+  BonusKind kind = BonusKind::Cherry;
+  const char* name = "";
   // Material names of its four-step animation in GLMLMyst; the first is its first frame.
-  std::array<const char*, 4> frames;
+  std::array<const char*, 4> frames{};
   // What taking it sounds like.
-  const char* sound;
+  const char* sound = "";
   // An immunity: rationed, so that at most half the players' worth are about at once.
   bool rationed = false;
   // A computer player steers for it when it is in reach.
