@@ -13,25 +13,25 @@ namespace {
 
 // Twelve playing worms lined up at the left edge, as a race round starts.
 void StartRaceRound(Game& g) {
-  g.ArenaMap.Clear();
+  g.match.ArenaMap.Clear();
   for (int s = 0; s < kPlayerSlots; ++s) {
-    g.settings.players[s].controller = CtrlHuman;
-    TCerv& w = g.Worm(s);
+    g.match.settings.players[s].controller = CtrlHuman;
+    TCerv& w = g.match.Worm(s);
     w.alive = 1;
     w.kind = WormKind::None;
     w.turnLeft = w.turnRight = w.fireHeld = 0;
   }
-  g.settings.game.startPosition = static_cast<uint8_t>(StartPositionRule::Race);
-  ShuffleAndPlace(g);
+  g.match.settings.game.startPosition = static_cast<uint8_t>(StartPositionRule::Race);
+  ShuffleAndPlace(g.match);
 }
 
 // One frame of play at 60 frames a second and speed 100 (a two-unit move, four stamps
 // per worm); a new round every 200 frames, before the first worm reaches the far edge.
 void BM_StepTwelveWorms(benchmark::State& state) {
   Game g;
-  CreateWorms(g);
-  g.phase = GamePhase::Playing;
-  g.GlobalSpeed = 100;
+  CreateWorms(g.match);
+  g.match.phase = GamePhase::Playing;
+  g.match.GlobalSpeed = 100;
   StartRaceRound(g);
   int frame = 0;
   for (auto _ : state) {
@@ -42,10 +42,10 @@ void BM_StepTwelveWorms(benchmark::State& state) {
       state.ResumeTiming();
     }
     for (int s = 0; s < kPlayerSlots; ++s) {
-      TCerv& w = g.Worm(s);
-      if (w.alive) StepWorm(g, w, 1.0 / 60);
+      TCerv& w = g.match.Worm(s);
+      if (w.alive) StepWorm(g.match, w, 1.0 / 60);
     }
-    benchmark::DoNotOptimize(g.ArenaMap.cells.data());
+    benchmark::DoNotOptimize(g.match.ArenaMap.cells.data());
   }
   state.SetLabel("per frame of 12 worms");
 }
@@ -58,24 +58,24 @@ enum Fill { Empty, Bands, Checker };
 // at every cell (the worst case for the pen).
 void BM_BeforeRender(benchmark::State& state) {
   Game g;
-  CreateWorms(g);
-  g.phase = GamePhase::Playing;
-  g.settings.game.positions = 1;
-  g.settings.game.backgroundEffect = 1;
+  CreateWorms(g.match);
+  g.match.phase = GamePhase::Playing;
+  g.match.settings.game.positions = 1;
+  g.match.settings.game.backgroundEffect = 1;
   RandomiseBackground(g.BackgroundLines, g.lookRng);
-  for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).alive = 1;
+  for (int s = 0; s < kPlayerSlots; ++s) g.match.Worm(s).alive = 1;
   auto fill = static_cast<Fill>(state.range(0));
   for (int y = 0; y < kArenaHeight; ++y) {
     for (int x = 0; x < kArenaWidth; ++x) {
       uint8_t v = EmptyCell;
       if (fill == Bands) v = static_cast<uint8_t>((y / 34) % 13);
       if (fill == Checker) v = static_cast<uint8_t>((x + y) % 13);
-      g.ArenaMap.At(x, y) = v;
+      g.match.ArenaMap.At(x, y) = v;
     }
   }
   for (auto _ : state) {
-    g.Now += 1.0 / 60;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    g.match.Now += 1.0 / 60;
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
     benchmark::DoNotOptimize(g.beforeCanvas.Data());
   }
   static const char* const kNames[] = {"empty arena", "full arena, long runs",

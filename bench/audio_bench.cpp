@@ -15,8 +15,8 @@ namespace {
 struct DummyAudio {
   DummyAudio() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    g.settings.game.sounds = 1;
-    g.settings.game.music = 1;
+    g.match.settings.game.sounds = 1;
+    g.match.settings.game.music = 1;
     g.audio.SoundTable = {{0, "tone.mp3"}};
     g.audio.SoundStreams[0] = testing::MakeMp3Tone(1.0);
     g.audio.MusicTable = {{0, "tiny.mod", 1, 1, 600}};
@@ -46,7 +46,7 @@ void BM_PlaySoundDecoded(benchmark::State& state) {
   }
   Game& g = audio.g;
   for (auto _ : state) {
-    PlaySoundByName(g.audio, g.settings.game, "tone.mp3", 100);
+    PlaySoundByName(g.audio, g.match.settings.game, "tone.mp3", 100);
     state.PauseTiming();
     g.audio.mixer->Stop(g.audio.EffectChannels[0]);  // keep channel 0 free for the next one
     state.ResumeTiming();
@@ -62,14 +62,14 @@ void BM_AudioFrameWork(benchmark::State& state) {
     return;
   }
   Game& g = audio.g;
-  for (int i = 0; i < 20; ++i) PlaySound(g.audio, g.settings.game, "tone.mp3", 0);
-  RequestMusic(g.audio, g.settings.game, "tiny.mod");
-  ServiceMusic(g.audio, g.Now);
+  for (int i = 0; i < 20; ++i) PlaySound(g.audio, g.match.settings.game, "tone.mp3", 0);
+  RequestMusic(g.audio, g.match.settings.game, "tiny.mod");
+  ServiceMusic(g.audio, g.match.Now);
   for (auto _ : state) {
     std::string activity = AudioActivityText(g.audio);
     benchmark::DoNotOptimize(activity);
-    g.Now += 0.016;
-    ServiceMusic(g.audio, g.Now);
+    g.match.Now += 0.016;
+    ServiceMusic(g.audio, g.match.Now);
   }
 }
 BENCHMARK(BM_AudioFrameWork)->Unit(benchmark::kMicrosecond);

@@ -18,7 +18,7 @@ constexpr size_t kBombs = 48, kDiggers = 12, kWalkers = 12, kBalls = 60;
 // Worms on a grid of places, alive again whenever something has killed them.
 void ReviveWorms(Game& g) {
   for (int s = 0; s < kPlayerSlots; ++s) {
-    TCerv& w = g.Worm(s);
+    TCerv& w = g.match.Worm(s);
     w.alive = 1;
     w.headX = w.nextX = 60 + 45 * s;
     w.headY = w.nextY = 40 + 30 * s;
@@ -36,24 +36,25 @@ void ReviveWorms(Game& g) {
 
 // Tops every list up to its count, objects spread over the arena and their lifetimes.
 void TopUp(Game& g) {
-  BonusObjectLists& l = g.bonus.objects;
+  BonusObjectLists& l = g.match.bonus.objects;
   while (l.Bombs.size() < kBombs) {
-    AddBomb(g, 16 + g.LookRandom(608), 56 + g.LookRandom(408));
+    AddBomb(g.match, 16 + g.LookRandom(608), 56 + g.LookRandom(408));
     l.Bombs.back().startTime -= g.LookRandom(250) / 100.0;  // some burning, some exploding
   }
   while (l.Diggers.size() < kDiggers) {
-    AddDigger(g, -10 + g.LookRandom(660), 56 + g.LookRandom(408), g.LookRandom(12));
+    AddDigger(g.match, -10 + g.LookRandom(660), 56 + g.LookRandom(408), g.LookRandom(12));
   }
-  while (l.XonixWalkers.size() < kWalkers) AddXonixWalker(g, g.LookRandom(640), g.LookRandom(408));
+  while (l.XonixWalkers.size() < kWalkers)
+    AddXonixWalker(g.match, g.LookRandom(640), g.LookRandom(408));
   while (l.BonusShots.size() < kBalls) {
     double a = g.LookRandom(360) * 3.14159265358979 / 180;
-    AddFireBall(g, 16 + g.LookRandom(608), 56 + g.LookRandom(408), std::cos(a), std::sin(a),
+    AddFireBall(g.match, 16 + g.LookRandom(608), 56 + g.LookRandom(408), std::cos(a), std::sin(a),
                 g.LookRandom(12));
   }
 }
 
 bool NeedsTopUp(const Game& g) {
-  const BonusObjectLists& l = g.bonus.objects;
+  const BonusObjectLists& l = g.match.bonus.objects;
   return l.Bombs.size() < kBombs || l.Diggers.size() < kDiggers ||
          l.XonixWalkers.size() < kWalkers || l.BonusShots.size() < kBalls;
 }
@@ -62,26 +63,26 @@ bool NeedsTopUp(const Game& g) {
 
 static void BM_BonusFrameCrowdedArena(benchmark::State& state) {
   Game g;
-  g.matchRng.Seed(1);
+  g.match.matchRng.Seed(1);
   g.lookRng.Seed(2);
-  CreateWorms(g);
-  for (auto& p : g.settings.players) p.controller = CtrlCpuIq0;
-  g.settings.game.bonus = 1;
-  g.match.BonusSlotCount = 12;
-  g.match.HalfPlayerCount = 6;
-  g.GlobalSpeed = 80;
-  g.FrameDelta = 1.0 / 60;
-  OpenBonusPlaces(g);
+  CreateWorms(g.match);
+  for (auto& p : g.match.settings.players) p.controller = CtrlCpuIq0;
+  g.match.settings.game.bonus = 1;
+  g.match.score.BonusSlotCount = 12;
+  g.match.score.HalfPlayerCount = 6;
+  g.match.GlobalSpeed = 80;
+  g.match.FrameDelta = 1.0 / 60;
+  OpenBonusPlaces(g.match);
   ReviveWorms(g);
   TopUp(g);
   long long frames = 0, topUps = 0;
   for (auto _ : state) {
-    g.Now += g.FrameDelta;
-    for (int i = 0; i < g.match.BonusSlotCount; ++i) UpdateBonusSlot(g, i);
-    UpdateFireBalls(g);
-    UpdateDiggers(g);
-    UpdateWallWalkers(g);
-    UpdateBombs(g);
+    g.match.Now += g.match.FrameDelta;
+    for (int i = 0; i < g.match.score.BonusSlotCount; ++i) UpdateBonusSlot(g.match, i);
+    UpdateFireBalls(g.match);
+    UpdateDiggers(g.match);
+    UpdateWallWalkers(g.match);
+    UpdateBombs(g.match);
     ++frames;
     // Objects that left are replaced at once, inside the measured frame: the game itself
     // creates them at pick-ups, and pausing the clock every frame would cost more than
@@ -91,13 +92,13 @@ static void BM_BonusFrameCrowdedArena(benchmark::State& state) {
       TopUp(g);
       ++topUps;
     }
-    if (frames % 256 == 0) g.ArenaMap.Clear();  // keep the walls from filling the arena
+    if (frames % 256 == 0) g.match.ArenaMap.Clear();  // keep the walls from filling the arena
   }
-  state.counters["objects"] =
-      static_cast<double>(g.bonus.objects.Bombs.size() + g.bonus.objects.Diggers.size() +
-                          g.bonus.objects.XonixWalkers.size() + g.bonus.objects.BonusShots.size());
+  state.counters["objects"] = static_cast<double>(
+      g.match.bonus.objects.Bombs.size() + g.match.bonus.objects.Diggers.size() +
+      g.match.bonus.objects.XonixWalkers.size() + g.match.bonus.objects.BonusShots.size());
   state.counters["topUps/frame"] = static_cast<double>(topUps) / static_cast<double>(frames);
-  ClearBonusObjects(g);
-  CloseBonusPlaces(g);
+  ClearBonusObjects(g.match);
+  CloseBonusPlaces(g.match);
 }
 BENCHMARK(BM_BonusFrameCrowdedArena)->Unit(benchmark::kMicrosecond);

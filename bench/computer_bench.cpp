@@ -30,10 +30,10 @@ double Real(Rng& rng, double lo, double hi) { return lo + (hi - lo) * rng.Unit()
 // they are released; otherwise they are spread over the whole arena.
 void CrowdedArena(Game& g, bool clustered, uint64_t seed, int lines = 24) {
   Rng rng(seed);
-  g.phase = GamePhase::Playing;
-  g.GlobalSpeed = 30;
-  g.Now = 20;
-  g.ArenaMap.Clear();
+  g.match.phase = GamePhase::Playing;
+  g.match.GlobalSpeed = 30;
+  g.match.Now = 20;
+  g.match.ArenaMap.Clear();
   for (int line = 0; line < lines; ++line) {
     double x = Real(rng, 0, 608), y = Real(rng, 0, 408), h = Real(rng, 0, 360);
     uint8_t owner = static_cast<uint8_t>(rng.Random(12));
@@ -41,14 +41,14 @@ void CrowdedArena(Game& g, bool clustered, uint64_t seed, int lines = 24) {
       h += Real(rng, -15, 15);
       double nx = x + 2 * std::cos(h * std::numbers::pi / 180);
       double ny = y + 2 * std::sin(h * std::numbers::pi / 180);
-      PaintMove(g.ArenaMap, owner, x, y, nx, ny);
+      PaintMove(g.match.ArenaMap, owner, x, y, nx, ny);
       x = nx;
       y = ny;
     }
   }
   for (int s = 0; s < kPlayerSlots; ++s) {
-    g.settings.players[s].controller = CtrlCpuIq10;
-    TCerv& w = g.Worm(s);
+    g.match.settings.players[s].controller = CtrlCpuIq10;
+    TCerv& w = g.match.Worm(s);
     w.slot = static_cast<uint8_t>(s);
     w.alive = 1;
     w.kind = WormKind::None;
@@ -56,11 +56,12 @@ void CrowdedArena(Game& g, bool clustered, uint64_t seed, int lines = 24) {
     do {
       w.nextX = Real(rng, 30, 578);
       w.nextY = Real(rng, 30, 378);
-    } while (g.ArenaMap.At(static_cast<int>(w.nextX), static_cast<int>(w.nextY)) != EmptyCell);
+    } while (g.match.ArenaMap.At(static_cast<int>(w.nextX), static_cast<int>(w.nextY)) !=
+             EmptyCell);
     w.headX = w.nextX;
     w.headY = w.nextY;
     w.heading = Real(rng, 0, 360);
-    w.speed = g.GlobalSpeed;
+    w.speed = g.match.GlobalSpeed;
     for (size_t v = 0; v < kVirusCount; ++v) {
       w.virusActive[v] = 1;
       if (clustered) {
@@ -98,12 +99,12 @@ std::vector<HazardPoint> BonusObjects(uint64_t seed) {
 // its bottom strip, where the worms' simulations run longest.
 void BM_PlannerWorstFrame(benchmark::State& state) {
   Game g;
-  CreateWorms(g);
+  CreateWorms(g.match);
   CrowdedArena(g, state.range(0) == 1, 3, state.range(0) == 2 ? 0 : 24);
   if (state.range(0) == 2) {
     Rng rng(9);
     for (int s = 0; s < kPlayerSlots; ++s) {
-      TCerv& w = g.Worm(s);
+      TCerv& w = g.match.Worm(s);
       w.nextY = Real(rng, 30, 300);
       for (size_t v = 0; v < kVirusCount; ++v) {
         w.virusX[v] = Real(rng, 0, 608);
@@ -113,14 +114,14 @@ void BM_PlannerWorstFrame(benchmark::State& state) {
       w.missileY = 450;
     }
   }
-  Rng start = g.matchRng;
+  Rng start = g.match.matchRng;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).planState = 0;
-    g.matchRng = start;
-    g.cpu.hazardsReady = false;  // each pass is a fresh frame
+    for (int s = 0; s < kPlayerSlots; ++s) g.match.Worm(s).planState = 0;
+    g.match.matchRng = start;
+    g.match.cpu.hazardsReady = false;  // each pass is a fresh frame
     state.ResumeTiming();
-    for (int s = 0; s < kPlayerSlots; ++s) ComputerSteer(g, s);
+    for (int s = 0; s < kPlayerSlots; ++s) ComputerSteer(g.match, s);
   }
   const char* labels[] = {"spread viruses", "clustered viruses", "open arena"};
   state.SetLabel(labels[state.range(0)]);
@@ -132,24 +133,25 @@ BENCHMARK(BM_PlannerWorstFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)
 // chosen plan).
 void BM_PlannerWorstFrameWithBonusObjects(benchmark::State& state) {
   Game g;
-  CreateWorms(g);
+  CreateWorms(g.match);
   CrowdedArena(g, state.range(0) != 0, 3);
   const std::vector<HazardPoint> objects = BonusObjects(4);
-  Rng start = g.matchRng;
+  Rng start = g.match.matchRng;
   for (auto _ : state) {
     state.PauseTiming();
-    g.matchRng = start;
+    g.match.matchRng = start;
     state.ResumeTiming();
-    g.cpu.hazardPoints.clear();
-    GatherHazards(g, g.cpu.hazardPoints);
-    g.cpu.hazardPoints.insert(g.cpu.hazardPoints.end(), objects.begin(), objects.end());
-    g.cpu.hazards.Build(g.cpu.hazardPoints);
+    g.match.cpu.hazardPoints.clear();
+    GatherHazards(g.match, g.match.cpu.hazardPoints);
+    g.match.cpu.hazardPoints.insert(g.match.cpu.hazardPoints.end(), objects.begin(), objects.end());
+    g.match.cpu.hazards.Build(g.match.cpu.hazardPoints);
     for (int s = 0; s < kPlayerSlots; ++s) {
-      TCerv& w = g.Worm(s);
-      PlanSearch(g, w, g.cpu.hazards);
-      RunPlan(g, w);
-      benchmark::DoNotOptimize(SimulatePlan(g, w, 25 / g.GlobalSpeed, g.cpu.hazards));
-      CpuAbilityRule(g, s);
+      TCerv& w = g.match.Worm(s);
+      PlanSearch(g.match, w, g.match.cpu.hazards);
+      RunPlan(g.match, w);
+      benchmark::DoNotOptimize(
+          SimulatePlan(g.match, w, 25 / g.match.GlobalSpeed, g.match.cpu.hazards));
+      CpuAbilityRule(g.match, s);
     }
   }
   state.SetLabel(state.range(0) ? "clustered viruses" : "spread viruses");
@@ -161,10 +163,10 @@ BENCHMARK(BM_PlannerWorstFrameWithBonusObjects)->Arg(0)->Arg(1)->Unit(benchmark:
 // checked for 10.5 s ahead.
 void BM_PlannerRunningFrame(benchmark::State& state) {
   Game g;
-  CreateWorms(g);
+  CreateWorms(g.match);
   CrowdedArena(g, true, 5, 6);
   for (int s = 0; s < kPlayerSlots; ++s) {
-    TCerv& w = g.Worm(s);
+    TCerv& w = g.match.Worm(s);
     for (size_t v = 4; v < kVirusCount; ++v) w.virusActive[v] = 0;
     for (size_t v = 0; v < 4; ++v) w.virusY[v] = 420;  // by the bottom edge
     w.rocketActive = s < 2;
@@ -172,7 +174,7 @@ void BM_PlannerRunningFrame(benchmark::State& state) {
     Rng place(static_cast<uint64_t>(s));
     for (int tries = 0; tries < 100; ++tries) {
       w.planState = 0;
-      ComputerSteer(g, s);
+      ComputerSteer(g.match, s);
       if (w.planState == 2) break;
       w.nextX = Real(place, 30, 578);
       w.nextY = Real(place, 30, 378);
@@ -189,24 +191,24 @@ void BM_PlannerRunningFrame(benchmark::State& state) {
   std::vector<std::array<PlanStep, kPlanSteps>> plans;
   std::vector<uint8_t> counts;
   for (int s = 0; s < kPlayerSlots; ++s) {
-    plans.push_back(g.Worm(s).plan);
-    counts.push_back(g.Worm(s).planCount);
+    plans.push_back(g.match.Worm(s).plan);
+    counts.push_back(g.match.Worm(s).planCount);
   }
   int searches = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (int s = 0; s < kPlayerSlots; ++s) {
-      TCerv& w = g.Worm(s);
+      TCerv& w = g.match.Worm(s);
       w.planState = 2;
       w.plan = plans[static_cast<size_t>(s)];
       w.planCount = counts[static_cast<size_t>(s)];
       w.planStep = 0;
-      w.planStart = g.Now;
+      w.planStart = g.match.Now;
     }
-    g.cpu.hazardsReady = false;  // each pass is a fresh frame
+    g.match.cpu.hazardsReady = false;  // each pass is a fresh frame
     state.ResumeTiming();
-    for (int s = 0; s < kPlayerSlots; ++s) ComputerSteer(g, s);
-    for (int s = 0; s < kPlayerSlots; ++s) searches += g.Worm(s).planState != 2;
+    for (int s = 0; s < kPlayerSlots; ++s) ComputerSteer(g.match, s);
+    for (int s = 0; s < kPlayerSlots; ++s) searches += g.match.Worm(s).planState != 2;
   }
   state.counters["replans"] = benchmark::Counter(searches, benchmark::Counter::kAvgIterations);
   state.SetLabel(state.range(0) ? "longest plans" : "plans as searched");
@@ -221,21 +223,21 @@ void BM_PlayingFrameTwelvePlanners(benchmark::State& state) {
   fs::create_directories(dir);
   Game g;
   g.folders = GameFolderAt(dir.string());
-  g.matchRng.Seed(1);
-  CreateWorms(g);
+  g.match.matchRng.Seed(1);
+  CreateWorms(g.match);
   for (int i = 0; i < kPlayerSlots; ++i) {
-    PlayerSetup& p = g.settings.players[i];
+    PlayerSetup& p = g.match.settings.players[i];
     p.controller = CtrlCpuIq10;
     p.kind = static_cast<uint8_t>(WormKind::None);
     p.team = static_cast<uint8_t>(i % 4 + 1);
   }
-  GameSetup& gs = g.settings.game;
+  GameSetup& gs = g.match.settings.game;
   gs.speedMode = 1;
   gs.constantSpeed = 2;
   gs.scoreLimit = 5;
   gs.startPosition = static_cast<uint8_t>(StartPositionRule::Circle);
   std::string error;
-  SaveSettings(g.SetupPath(), g.settings, error);
+  SaveSettings(g.SetupPath(), g.match.settings, error);
   FrameClock clock;
   clock.SetFixedStep(1.0 / 60);
   clock.Enable();
@@ -249,7 +251,7 @@ void BM_PlayingFrameTwelvePlanners(benchmark::State& state) {
     SkipToPlay(state, g, frame);
     frame();
     ++frames;
-    alive += AliveCount(g);
+    alive += AliveCount(g.match);
   }
   state.counters["mean_alive"] = static_cast<double>(alive) / static_cast<double>(frames);
   fs::remove_all(dir);

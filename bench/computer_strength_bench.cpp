@@ -31,40 +31,40 @@ Tally PlayRounds(uint8_t first, uint8_t second, WormKind kind, int rounds, uint6
   fs::create_directories(dir);
   Game g;
   g.folders = GameFolderAt(dir.string());
-  g.matchRng.Seed(seed);
-  CreateWorms(g);
+  g.match.matchRng.Seed(seed);
+  CreateWorms(g.match);
   for (int i = 0; i < kPlayerSlots; ++i) {
-    PlayerSetup& p = g.settings.players[i];
+    PlayerSetup& p = g.match.settings.players[i];
     p.controller = i == 0 ? first : i == 1 ? second : static_cast<uint8_t>(CtrlOff);
     p.kind = static_cast<uint8_t>(kind);
     p.team = static_cast<uint8_t>(i + 1);
   }
-  GameSetup& s = g.settings.game;
+  GameSetup& s = g.match.settings.game;
   s.speedMode = 1;
   s.constantSpeed = 2;  // 50
   s.scoreLimit = 5;     // 1000 rounds: more than we play
   s.startPosition = static_cast<uint8_t>(StartPositionRule::IntoTheMiddle);
   std::string error;
-  SaveSettings(g.SetupPath(), g.settings, error);
+  SaveSettings(g.SetupPath(), g.match.settings, error);
   FrameClock clock;
   clock.SetFixedStep(1.0 / 50);
   clock.Enable();
   StartMatch(g, 0);
   Tally t;
   double playStart = 0;
-  while (t.rounds < rounds && g.phase != GamePhase::GameOver) {
-    GamePhase before = g.phase;
+  while (t.rounds < rounds && g.match.phase != GamePhase::GameOver) {
+    GamePhase before = g.match.phase;
     clock.BeginFrame();
     FrameStep(g, clock);
-    if (g.phase == before) continue;
-    if (g.phase == GamePhase::Playing) playStart = g.Now;
+    if (g.match.phase == before) continue;
+    if (g.match.phase == GamePhase::Playing) playStart = g.match.Now;
     if (before == GamePhase::Playing) {
-      t.playSeconds += g.Now - playStart;
+      t.playSeconds += g.match.Now - playStart;
       ++t.rounds;
     }
   }
-  t.wins[0] = g.match.RoundWins[0];
-  t.wins[1] = g.match.RoundWins[1];
+  t.wins[0] = g.match.score.RoundWins[0];
+  t.wins[1] = g.match.score.RoundWins[1];
   fs::remove_all(dir);
   return t;
 }

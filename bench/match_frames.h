@@ -12,12 +12,12 @@ namespace tdx {
 // playing frame; a waiting screen or a final screen starts the next round at once.
 template <typename Frame>
 void SkipToPlay(benchmark::State& state, Game& g, Frame&& frame) {
-  if (g.phase == GamePhase::Playing) return;
+  if (g.match.phase == GamePhase::Playing) return;
   state.PauseTiming();
-  while (g.phase != GamePhase::Playing) {
-    if (g.phase == GamePhase::WaitReady || g.phase == GamePhase::GameOver) {
-      g.match.RoundsLeft = 1000;
-      g.phase = GamePhase::RoundStart;
+  while (g.match.phase != GamePhase::Playing) {
+    if (g.match.phase == GamePhase::WaitReady || g.match.phase == GamePhase::GameOver) {
+      g.match.score.RoundsLeft = 1000;
+      g.match.phase = GamePhase::RoundStart;
     }
     frame();
   }

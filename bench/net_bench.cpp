@@ -41,7 +41,7 @@ std::unique_ptr<Match> CrowdedStart(uint32_t& crowdedFrame) {
   std::vector<HazardPoint> points;
   size_t most = 0;
   crowdedFrame = 0;
-  for (uint32_t f = 0; f < 6000 && m->match.Scored.empty(); ++f) {
+  for (uint32_t f = 0; f < 6000 && m->score.Scored.empty(); ++f) {
     const double t = start->LastFrameTime + static_cast<double>(f + 1) * kNetStep;
     StepMatchFrame(*m, t, t, nullptr);
     points.clear();

@@ -21,15 +21,15 @@ static void BM_PlayingFrameTwelveWorms(benchmark::State& state) {
   fs::create_directories(dir);
   Game g;
   g.folders = GameFolderAt(dir.string());
-  g.matchRng.Seed(1);
-  CreateWorms(g);
+  g.match.matchRng.Seed(1);
+  CreateWorms(g.match);
   for (int i = 0; i < 12; ++i) {
-    PlayerSetup& p = g.settings.players[i];
+    PlayerSetup& p = g.match.settings.players[i];
     p.controller = CtrlCpuIq0;
     p.kind = static_cast<uint8_t>(WormKind::Traveller);
     p.team = static_cast<uint8_t>(i % 4 + 1);
   }
-  GameSetup& s = g.settings.game;
+  GameSetup& s = g.match.settings.game;
   s.speedMode = 1;
   s.constantSpeed = 2;
   s.scoreLimit = 5;
@@ -39,7 +39,7 @@ static void BM_PlayingFrameTwelveWorms(benchmark::State& state) {
   s.positions = 1;
   s.showGameNumber = s.showGameTime = s.showRealTime = s.showScore = 1;
   std::string error;
-  SaveSettings(g.SetupPath(), g.settings, error);
+  SaveSettings(g.SetupPath(), g.match.settings, error);
   FrameClock clock;
   clock.SetFixedStep(1.0 / 60);
   clock.Enable();
@@ -47,7 +47,7 @@ static void BM_PlayingFrameTwelveWorms(benchmark::State& state) {
   auto frame = [&] {
     clock.BeginFrame();
     FrameStep(g, clock);
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
   };
   long long frames = 0;
   for (auto _ : state) {
@@ -55,7 +55,7 @@ static void BM_PlayingFrameTwelveWorms(benchmark::State& state) {
     frame();
     ++frames;
   }
-  state.counters["alive"] = AliveCount(g);
+  state.counters["alive"] = AliveCount(g.match);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_PlayingFrameTwelveWorms)->Unit(benchmark::kMicrosecond);

@@ -12,20 +12,20 @@ namespace tdx {
 namespace {
 
 void Twelve(Game& g, StartPositionRule rule) {
-  CreateWorms(g);
-  g.matchRng.Seed(1);
+  CreateWorms(g.match);
+  g.match.matchRng.Seed(1);
   for (int s = 0; s < 12; ++s) {
-    PlayerSetup& p = g.settings.players[s];
+    PlayerSetup& p = g.match.settings.players[s];
     p.controller = s % 3 == 0 ? CtrlHuman : CtrlCpuIq10;
     p.kind = static_cast<uint8_t>(1 + (s * 7) % 20);
     p.team = static_cast<uint8_t>(1 + s % 4);
   }
-  g.settings.game.startPosition = static_cast<uint8_t>(rule);
-  g.settings.game.positions = 1;
-  BeginMatch(g, 0);
-  g.phase = GamePhase::RoundStart;
-  StepMatchPhase(g);
-  g.events.Clear();
+  g.match.settings.game.startPosition = static_cast<uint8_t>(rule);
+  g.match.settings.game.positions = 1;
+  BeginMatch(g.match, 0);
+  g.match.phase = GamePhase::RoundStart;
+  StepMatchPhase(g.match);
+  g.match.events.Clear();
 }
 
 void BM_LabelLayout(benchmark::State& state) {
@@ -46,10 +46,10 @@ BENCHMARK(BM_LabelLayout)
 void BM_TellPlayingFrame(benchmark::State& state) {
   Game g;
   Twelve(g, StartPositionRule::IntoTheMiddle);
-  g.phase = GamePhase::Playing;
-  g.Now = 30;
+  g.match.phase = GamePhase::Playing;
+  g.match.Now = 30;
   for (int s = 0; s < 12; ++s) {
-    TCerv& w = g.Worm(s);
+    TCerv& w = g.match.Worm(s);
     auto show = [&](Look& l, int i) {
       l.visible = 1;
       l.x = static_cast<float>(40 + (s * 47 + i * 13) % 560);
@@ -65,7 +65,7 @@ void BM_TellPlayingFrame(benchmark::State& state) {
     death.kind = MatchEvent::Kind::Death;
     death.value = s;
     death.blame = {DeathCause::Laser, (s + 1) % 12};
-    g.events.raised.push_back(death);
+    g.match.events.raised.push_back(death);
   }
   TellMatchEvents(g.Telling());
   for (auto _ : state) {

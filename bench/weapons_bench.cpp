@@ -20,9 +20,9 @@ struct Load {
 };
 
 void Arm(Game& g, const std::array<Load, kPlayerSlots>& load) {
-  g.ArenaMap.cells.fill(3);
+  g.match.ArenaMap.cells.fill(3);
   for (int s = 0; s < kPlayerSlots; ++s) {
-    TCerv& w = g.Worm(s);
+    TCerv& w = g.match.Worm(s);
     const Load& l = load[static_cast<size_t>(s)];
     w.alive = 1;
     w.headX = w.nextX = l.headX;
@@ -49,7 +49,7 @@ void Arm(Game& g, const std::array<Load, kPlayerSlots>& load) {
       w.laserBeam[b].y = static_cast<float>(56 + 30 * s + 20);
     }
   }
-  TCerv& rocket = g.Worm(0);
+  TCerv& rocket = g.match.Worm(0);
   rocket.rocketActive = rocket.rocketFlying = 1;
   rocket.missileX = 300;
   rocket.missileY = 200;
@@ -58,7 +58,7 @@ void Arm(Game& g, const std::array<Load, kPlayerSlots>& load) {
   rocket.rocketTargetX = 550;
   rocket.rocketTargetY = 350;
   rocket.missileTime = 0;
-  TCerv& bomb = g.Worm(1);
+  TCerv& bomb = g.match.Worm(1);
   bomb.atomicActive = 1;
   bomb.missileX = 200;
   bomb.missileY = 150;
@@ -70,16 +70,16 @@ void Arm(Game& g, const std::array<Load, kPlayerSlots>& load) {
 
 static void BM_ProjectileUpdateWorst(benchmark::State& state) {
   auto g = std::make_unique<Game>();
-  g->matchRng.Seed(7);
-  CreateWorms(*g);
-  for (auto& p : g->settings.players) p.controller = CtrlHuman;
-  g->GlobalSpeed = 150;  // the fastest game moves everything furthest
-  g->FrameDelta = 1.0 / 60;
-  g->phase = GamePhase::Playing;
-  for (int s = 0; s < kPlayerSlots; ++s) g->Worm(s).kind = WormKind::VirusInfester;
-  g->Worm(0).kind = WormKind::RocketLauncher;
-  g->Worm(1).kind = WormKind::AtomicBomber;
-  nastavsprity(*g);
+  g->match.matchRng.Seed(7);
+  CreateWorms(g->match);
+  for (auto& p : g->match.settings.players) p.controller = CtrlHuman;
+  g->match.GlobalSpeed = 150;  // the fastest game moves everything furthest
+  g->match.FrameDelta = 1.0 / 60;
+  g->match.phase = GamePhase::Playing;
+  for (int s = 0; s < kPlayerSlots; ++s) g->match.Worm(s).kind = WormKind::VirusInfester;
+  g->match.Worm(0).kind = WormKind::RocketLauncher;
+  g->match.Worm(1).kind = WormKind::AtomicBomber;
+  nastavsprity(g->match);
 
   std::array<Load, kPlayerSlots> load;
   for (int s = 0; s < kPlayerSlots; ++s) {
@@ -88,23 +88,23 @@ static void BM_ProjectileUpdateWorst(benchmark::State& state) {
     l.headX = 400 + 15 * (s % 4);
     l.headY = 60 + 30 * s;
     for (size_t i = 0; i < kVirusCount; ++i) {
-      l.virusX[i] = 20 + g->Random(560);
-      l.virusY[i] = 20 + g->Random(360);
+      l.virusX[i] = 20 + g->match.Random(560);
+      l.virusY[i] = 20 + g->match.Random(360);
     }
     for (size_t i = 0; i < kVirusCount; ++i) {
-      g->Worm(s).virusAnimPeriod[i] = 0.02 + g->Random(5) / 100.0;
-      g->Worm(s).virusDriftX[i] = g->Random(200) - 100;
-      g->Worm(s).virusDriftY[i] = g->Random(200) - 100;
+      g->match.Worm(s).virusAnimPeriod[i] = 0.02 + g->match.Random(5) / 100.0;
+      g->match.Worm(s).virusDriftX[i] = g->match.Random(200) - 100;
+      g->match.Worm(s).virusDriftY[i] = g->match.Random(200) - 100;
     }
   }
   for (auto _ : state) {
     state.PauseTiming();
     Arm(*g, load);
     state.ResumeTiming();
-    ProjectileUpdate(*g);
+    ProjectileUpdate(g->match);
   }
   int alive = 0;
-  for (int s = 0; s < kPlayerSlots; ++s) alive += g->Worm(s).alive;
+  for (int s = 0; s < kPlayerSlots; ++s) alive += g->match.Worm(s).alive;
   state.counters["alive_after"] = alive;
 }
 BENCHMARK(BM_ProjectileUpdateWorst)->Unit(benchmark::kMicrosecond);

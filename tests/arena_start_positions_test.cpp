@@ -119,30 +119,30 @@ TEST(StartPositions, RandomRuleEndsWhenNoPlaceIsFarEnough) {
 class ShuffleTest : public ::testing::Test {
  protected:
   ShuffleTest() {
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
   }
   // Round start: the playing slots are alive, then shuffled and placed.
   void StartRound(std::initializer_list<int> playing, StartPositionRule rule) {
-    g.settings.game.startPosition = static_cast<uint8_t>(rule);
-    for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).alive = 0;
+    g.match.settings.game.startPosition = static_cast<uint8_t>(rule);
+    for (int s = 0; s < kPlayerSlots; ++s) g.match.Worm(s).alive = 0;
     for (int s : playing) {
-      g.settings.players[s].controller = CtrlHuman;
-      g.Worm(s).alive = 1;
-      g.Worm(s).energy = 3;
+      g.match.settings.players[s].controller = CtrlHuman;
+      g.match.Worm(s).alive = 1;
+      g.match.Worm(s).energy = 3;
     }
-    ShuffleAndPlace(g);
+    ShuffleAndPlace(g.match);
   }
   Game g;
 };
 
 TEST_F(ShuffleTest, EveryPlayingWormGetsItsOwnPlaceAsHeadAndTail) {
-  TCerv& off = g.Worm(1);
+  TCerv& off = g.match.Worm(1);
   off.headX = off.tailX = 123.25;
   StartRound({0, 2, 5, 11}, StartPositionRule::Race);
   std::vector<int> places;
   for (int s : {0, 2, 5, 11}) {
-    const TCerv& w = g.Worm(s);
+    const TCerv& w = g.match.Worm(s);
     places.push_back(w.placeIndex);
     EXPECT_EQ(w.slot, s);
     EXPECT_EQ(w.energy, kStartEnergy);
@@ -158,22 +158,22 @@ TEST_F(ShuffleTest, EveryPlayingWormGetsItsOwnPlaceAsHeadAndTail) {
 
   // The tail heading is the start heading turned round, not reduced.
   StartRound({0, 2, 5, 11}, StartPositionRule::Circle);
-  for (int s : {0, 2, 5, 11}) EXPECT_EQ(g.Worm(s).tailHeading, g.Worm(s).heading + 180);
+  for (int s : {0, 2, 5, 11}) EXPECT_EQ(g.match.Worm(s).tailHeading, g.match.Worm(s).heading + 180);
 }
 
 TEST_F(ShuffleTest, TwelveScatteredWormsAlwaysGetPlaces) {
   int crowded = 0;
   for (uint64_t seed = 1; seed <= 40; ++seed) {
-    g.matchRng.Seed(seed);
+    g.match.matchRng.Seed(seed);
     StartRound({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, StartPositionRule::RandomPlaces);
     for (int s = 0; s < kPlayerSlots; ++s) {
-      const TCerv& w = g.Worm(s);
+      const TCerv& w = g.match.Worm(s);
       ASSERT_GE(w.headX, 50);
       ASSERT_LT(w.headX, 558);
       ASSERT_GE(w.headY, 50);
       ASSERT_LT(w.headY, 358);
       for (int j = 0; j < s; ++j) {
-        const TCerv& o = g.Worm(j);
+        const TCerv& o = g.match.Worm(j);
         if (std::hypot(w.headX - o.tailX, w.headY - o.tailY) < 100) ++crowded;
       }
     }

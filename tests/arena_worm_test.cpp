@@ -31,16 +31,16 @@ CellSet PaintedCells(const ArenaGrid& a, uint8_t value) {
 class WormTest : public ::testing::Test {
  protected:
   WormTest() {
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
-    g.GlobalSpeed = 50;
-    g.phase = GamePhase::Playing;
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
+    g.match.GlobalSpeed = 50;
+    g.match.phase = GamePhase::Playing;
   }
 
   TCerv& Start(int slot, double x, double y, double heading, WormKind kind = WormKind::None,
                uint8_t controller = CtrlHuman) {
-    g.settings.players[slot].controller = controller;
-    TCerv& w = g.Worm(slot);
+    g.match.settings.players[slot].controller = controller;
+    TCerv& w = g.match.Worm(slot);
     w.alive = 1;
     w.slot = static_cast<uint8_t>(slot);
     w.kind = kind;
@@ -55,7 +55,7 @@ class WormTest : public ::testing::Test {
   double RunUntilDead(TCerv& w, double seconds, double dt = 0.01) {
     double t = 0;
     while (w.alive && t < seconds) {
-      StepWorm(g, w, dt);
+      StepWorm(g.match, w, dt);
       t += dt;
     }
     return t;
@@ -67,17 +67,17 @@ class WormTest : public ::testing::Test {
 // ------------------------------------------------------------ record and screen objects
 
 TEST_F(WormTest, StartUpGivesEveryWormItsSlotAndColours) {
-  EXPECT_EQ(g.Worm(1).colour, 0x0000FFu);
-  EXPECT_EQ(g.Worm(8).dimColour, 0x404040u);
-  EXPECT_EQ(g.Worm(12).colour, 0xFFFFFFu);
-  EXPECT_EQ(g.Worm(12).dimColour, 0x7F7F7Fu);
-  EXPECT_EQ(g.Worm(12).slot, 12);
-  EXPECT_EQ(g.Worm(11).virusColour, 'l');
+  EXPECT_EQ(g.match.Worm(1).colour, 0x0000FFu);
+  EXPECT_EQ(g.match.Worm(8).dimColour, 0x404040u);
+  EXPECT_EQ(g.match.Worm(12).colour, 0xFFFFFFu);
+  EXPECT_EQ(g.match.Worm(12).dimColour, 0x7F7F7Fu);
+  EXPECT_EQ(g.match.Worm(12).slot, 12);
+  EXPECT_EQ(g.match.Worm(11).virusColour, 'l');
   EXPECT_EQ(DimColour(0xFF123456u), 0x00091A2Bu);  // the top byte is dropped
 }
 
 TEST_F(WormTest, TheViewMakesEveryWormsSpritesAndFiresInDrawingOrder) {
-  BuildMatchView(g.view, g.scene, g, g.lookRng);
+  BuildMatchView(g.view, g.scene, g.match, g.lookRng);
   ASSERT_EQ(g.scene.Sprites().size(), 13u * 82u);
   ASSERT_EQ(g.scene.Fires().size(), 26u);
   const auto& sprites = g.scene.Sprites();
@@ -111,8 +111,8 @@ TEST_F(WormTest, TheViewMakesEveryWormsSpritesAndFiresInDrawingOrder) {
 }
 
 TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
-  BuildMatchView(g.view, g.scene, g, g.lookRng);
-  TCerv& w = g.Worm(3);
+  BuildMatchView(g.view, g.scene, g.match, g.lookRng);
+  TCerv& w = g.match.Worm(3);
   w.fireballLook.SetMaterial(LibGlmlshots, "shot");
   w.fireballLook.x = 120.5f;
   w.fireballLook.y = 99;
@@ -120,7 +120,7 @@ TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
   w.fireballLook.visible = true;
   w.infernalOn = 1;
   w.infernalCarrier[1].x = 40;
-  ShowMatch(g.view, g.scene, g, g.lookRng);
+  ShowMatch(g.view, g.scene, g.match, g.lookRng);
   const WormSprites& ws = g.view.worms[3];
   EXPECT_FLOAT_EQ(ws.fireball->x, 120.5f);
   EXPECT_FLOAT_EQ(ws.fireball->y, 99);
@@ -135,7 +135,7 @@ TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
   w.fireballLook.visible = false;
   w.fireballLook.SetMaterialName("rip");
   w.infernalOn = 0;
-  ShowMatch(g.view, g.scene, g, g.lookRng);
+  ShowMatch(g.view, g.scene, g.match, g.lookRng);
   EXPECT_FALSE(ws.fireball->visible);
   EXPECT_EQ(ws.fireball->MaterialName(), "rip");
   EXPECT_TRUE(ws.fires[0]->disabled);
@@ -143,8 +143,8 @@ TEST_F(WormTest, TheViewPlacesEachSpriteFromItsLookEveryFrame) {
 }
 
 TEST_F(WormTest, RoundResetHidesShotsAndRestartsTheComputerTimers) {
-  g.Now = 12.5;
-  TCerv& w = g.Worm(3);
+  g.match.Now = 12.5;
+  TCerv& w = g.match.Worm(3);
   w.bulletActive.fill(1);
   for (Look& s : w.bulletLook) s.visible = true;
   w.teleportLook.visible = true;
@@ -153,7 +153,7 @@ TEST_F(WormTest, RoundResetHidesShotsAndRestartsTheComputerTimers) {
   w.cpuPrevKeys = {1, 0, 1};
   w.cpuTurning = w.cpuFiring = w.cpuBusy = w.cpuHold = w.cpuPressed = w.cpuRepelBusy = 1;
   w.planState = 2;
-  ResetWormRound(g, 3);
+  ResetWormRound(g.match, 3);
   for (int i = 0; i < kBulletCount; ++i) {
     EXPECT_FALSE(w.bulletActive[static_cast<size_t>(i)]);
     EXPECT_FALSE(w.bulletLook[static_cast<size_t>(i)].visible);
@@ -280,8 +280,8 @@ TEST_F(WormTest, ErectorLineRunsFromTheNextHeadToTheStartPoint) {
   TCerv& w = Start(2, 10.0, 10.0, 0);
   w.nextX = 13.0;
   w.nextY = 10.0;
-  PaintLine(g, 2);
-  EXPECT_EQ(PaintedCells(g.ArenaMap, 2).size(), 9u);
+  PaintLine(g.match, 2);
+  EXPECT_EQ(PaintedCells(g.match.ArenaMap, 2).size(), 9u);
 }
 
 // ------------------------------------------------------------ the step
@@ -295,12 +295,12 @@ TEST_F(WormTest, HeadingWrapsOnceEachWayAndBothKeysCancel) {
       {359, false, true, 2}, {1, true, false, 358}, {360, false, false, 360},
       {90, true, true, 90},  {0, false, false, 0},
   };
-  g.GlobalSpeed = 0;
+  g.match.GlobalSpeed = 0;
   for (const Case& c : cases) {
     TCerv& w = Start(0, 300, 200, c.heading);
     w.turnLeft = c.left;
     w.turnRight = c.right;
-    StepWorm(g, w, 3.0 / kTurnRate);  // three degrees
+    StepWorm(g.match, w, 3.0 / kTurnRate);  // three degrees
     EXPECT_NEAR(w.heading, c.want, 1e-9) << c.heading;
   }
 }
@@ -352,9 +352,9 @@ TEST_F(WormTest, SpeedFreezeAndPause) {
        .bonusStart = 4.9,
        .wantDistance = 2.0},
   };
-  g.Now = 10;
+  g.match.Now = 10;
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
+    g.match.ArenaMap.Clear();
     TCerv& w = Start(0, 300, 200, 0, c.kind);
     w.stopped = c.stopped;
     w.stoppedBy = c.stoppedBy;
@@ -367,7 +367,7 @@ TEST_F(WormTest, SpeedFreezeAndPause) {
     w.heading = 0;
     bool turns = c.wantDistance > 0;
     if (turns) w.turnLeft = 0;
-    StepWorm(g, w, c.dt);
+    StepWorm(g.match, w, c.dt);
     EXPECT_NEAR(w.headX - 300, c.wantDistance, 1e-9) << c.name;
     EXPECT_EQ(w.speedBonusActive, c.wantBonusAfter) << c.name;
     if (!turns) {
@@ -393,7 +393,7 @@ TEST_F(WormTest, StraightRunSurvivesButATightTurnIntoItsOwnTrailKills) {
   EXPECT_LT(t, 1.2);
   for (int y = 250; y < 350; ++y) {
     for (int x = 250; x < 350; ++x) {
-      uint8_t v = g.ArenaMap.At(x, y);
+      uint8_t v = g.match.ArenaMap.At(x, y);
       ASSERT_TRUE(v == EmptyCell || v == 1);
     }
   }
@@ -418,10 +418,10 @@ TEST_F(WormTest, TrailsAndWallsKillUnlessATravellerPassesThrough) {
       {"traveller not holding fire", WormKind::Traveller, 0, 81, 1, false},
   };
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
+    g.match.ArenaMap.Clear();
     for (int y = 0; y < kArenaHeight; ++y) {
-      g.ArenaMap.At(200, y) = c.wall;
-      g.ArenaMap.At(201, y) = c.wall;
+      g.match.ArenaMap.At(200, y) = c.wall;
+      g.match.ArenaMap.At(201, y) = c.wall;
     }
     TCerv& w = Start(0, 180, 100, 0, c.kind);
     w.fireHeld = c.fireHeld;
@@ -429,25 +429,26 @@ TEST_F(WormTest, TrailsAndWallsKillUnlessATravellerPassesThrough) {
     double lastHeadX = w.headX;
     while (w.alive && w.headX < 220) {
       lastHeadX = w.headX;
-      StepWorm(g, w, 0.02);
+      StepWorm(g.match, w, 0.02);
     }
     EXPECT_EQ(w.alive != 0, c.wantAlive) << c.name;
     if (!c.wantAlive) {
       // Death keeps the head where the fatal step began and paints nothing of that move.
       EXPECT_EQ(w.headX, lastHeadX) << c.name;
       EXPECT_LT(w.headX, 200) << c.name;
-      EXPECT_EQ(g.ArenaMap.At(static_cast<int>(RoundEven(w.headX)) + 1, 100), c.wall) << c.name;
+      EXPECT_EQ(g.match.ArenaMap.At(static_cast<int>(RoundEven(w.headX)) + 1, 100), c.wall)
+          << c.name;
       EXPECT_TRUE(w.ripLook.visible) << c.name;
     }
   }
 }
 
 TEST_F(WormTest, ComputerTravellerSwitchesItsAbilityOnWhenAProbeHits) {
-  for (int y = 0; y < kArenaHeight; ++y) g.ArenaMap.At(200, y) = 1;
+  for (int y = 0; y < kArenaHeight; ++y) g.match.ArenaMap.At(200, y) = 1;
   TCerv& w = Start(0, 190, 100, 0, WormKind::Traveller, CtrlCpuIq10);
   while (w.alive && w.headX < 205) {
     w.fireHeld = 0;  // as if the computer released it every frame
-    StepWorm(g, w, 0.02);
+    StepWorm(g.match, w, 0.02);
   }
   EXPECT_TRUE(w.alive);
   EXPECT_LT(w.energy, kStartEnergy);  // paid 50 * dt per automatic switch
@@ -487,17 +488,17 @@ TEST_F(WormTest, EdgeAndWarperWrapThresholds) {
       {"computer warper that cannot pay", WormKind::Warper, 0, 1.2, CtrlCpuIq10, 0.4, 100, false,
        0.4, 100},
   };
-  g.GlobalSpeed = 0;
+  g.match.GlobalSpeed = 0;
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
+    g.match.ArenaMap.Clear();
     TCerv& w = Start(0, c.x, c.y, 0, c.kind, c.controller);
     w.fireHeld = c.fireHeld;
     w.energy = c.energy;
-    StepWorm(g, w, 0.01);
+    StepWorm(g.match, w, 0.01);
     EXPECT_EQ(w.alive != 0, c.wantAlive) << c.name;
     EXPECT_DOUBLE_EQ(w.headX, c.wantX) << c.name;
     EXPECT_DOUBLE_EQ(w.headY, c.wantY) << c.name;
-    EXPECT_EQ(PaintedCells(g.ArenaMap, 0).empty(), !c.wantAlive) << c.name;
+    EXPECT_EQ(PaintedCells(g.match.ArenaMap, 0).empty(), !c.wantAlive) << c.name;
   }
 }
 
@@ -514,7 +515,7 @@ TEST_F(WormTest, ExtraHeadsTakeOverLowestFirstThenTheWormDies) {
   w.cloneY = {0, 110, 0, 130, 0};
   w.cloneHeading = {0, 45, 0, 135, 0};
 
-  KillWorm(g, w);
+  KillWorm(g.match, w);
   EXPECT_TRUE(w.alive);
   EXPECT_EQ(w.headX, 210);
   EXPECT_EQ(w.nextY, 110);
@@ -522,14 +523,14 @@ TEST_F(WormTest, ExtraHeadsTakeOverLowestFirstThenTheWormDies) {
   EXPECT_FALSE(w.cloneAlive[1]);
   EXPECT_FALSE(w.ripLook.visible);
 
-  KillWorm(g, w);
+  KillWorm(g.match, w);
   EXPECT_TRUE(w.alive);
   EXPECT_EQ(w.headX, 230);
   EXPECT_EQ(w.headY, 130);
   EXPECT_EQ(w.heading, 135);
 
   w.ripTime = 0.7;
-  KillWorm(g, w);
+  KillWorm(g.match, w);
   EXPECT_FALSE(w.alive);
   EXPECT_TRUE(w.ripLook.visible);
   EXPECT_FLOAT_EQ(w.ripLook.x, 246);
@@ -542,13 +543,13 @@ TEST_F(WormTest, ExtraHeadsTakeOverLowestFirstThenTheWormDies) {
   // Other kinds never take over, whatever their extra-head flags say.
   TCerv& t = Start(5, 100, 100, 0, WormKind::Traveller);
   t.cloneAlive[0] = 1;
-  KillWorm(g, t);
+  KillWorm(g.match, t);
   EXPECT_FALSE(t.alive);
 }
 
 TEST_F(WormTest, ExtraHeadsVanishAtTheEdgeButPaintTheirLastPieceIntoATrail) {
   TCerv& w = Start(6, 300, 200, 0, WormKind::Reproducer);
-  for (int y = 0; y < kArenaHeight; ++y) g.ArenaMap.At(150, y) = 1;
+  for (int y = 0; y < kArenaHeight; ++y) g.match.ArenaMap.At(150, y) = 1;
   // Extra head 0 runs off the top edge, extra head 1 into worm 1's trail.
   w.cloneAlive = {1, 1, 0, 0, 0};
   w.cloneX = {400, 149.2, 0, 0, 0};
@@ -556,26 +557,26 @@ TEST_F(WormTest, ExtraHeadsVanishAtTheEdgeButPaintTheirLastPieceIntoATrail) {
   w.cloneHeading = {270, 0, 0, 0, 0};
   w.clonePrevX = w.cloneX;
   w.clonePrevY = w.cloneY;
-  StepWorm(g, w, 0.02);
+  StepWorm(g.match, w, 0.02);
   EXPECT_TRUE(w.alive);
   EXPECT_FALSE(w.cloneAlive[0]);
   EXPECT_FALSE(w.cloneAlive[1]);
-  EXPECT_EQ(g.ArenaMap.At(400, 0), EmptyCell);  // no last piece at the edge
-  EXPECT_EQ(g.ArenaMap.At(149, 99), 6);         // the crashed one's last piece
+  EXPECT_EQ(g.match.ArenaMap.At(400, 0), EmptyCell);  // no last piece at the edge
+  EXPECT_EQ(g.match.ArenaMap.At(149, 99), 6);         // the crashed one's last piece
   EXPECT_DOUBLE_EQ(w.clonePrevX[1], w.cloneX[1]);
 
   // A head that dies in the same frame does not stop its extra heads.
-  g.ArenaMap.Clear();
+  g.match.ArenaMap.Clear();
   TCerv& m = Start(7, 0.4, 200, 180, WormKind::None);
   m.cloneAlive = {1, 0, 0, 0, 0};
   m.cloneX = {300, 0, 0, 0, 0};
   m.cloneY = {300, 0, 0, 0, 0};
   m.clonePrevX = m.cloneX;
   m.clonePrevY = m.cloneY;
-  StepWorm(g, m, 0.02);
+  StepWorm(g.match, m, 0.02);
   EXPECT_FALSE(m.alive);
   EXPECT_TRUE(m.cloneAlive[0]);
-  EXPECT_EQ(g.ArenaMap.At(300, 300), 7);
+  EXPECT_EQ(g.match.ArenaMap.At(300, 300), 7);
 }
 
 }  // namespace

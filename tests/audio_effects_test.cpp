@@ -25,9 +25,9 @@ class AudioEffects : public ::testing::Test {
       g.audio.SoundStreams[slot] = Bytes(slot == 3 ? "broken mp3 data" : names[slot]);
     }
     g.audio.SoundTable.push_back({9, "missing.mp3"});  // its file was not in snd.pak
-    g.settings.game.sounds = 1;
-    g.settings.game.speech = 1;
-    auto fake = std::make_unique<FakeMixer>(&g.Now);
+    g.match.settings.game.sounds = 1;
+    g.match.settings.game.speech = 1;
+    auto fake = std::make_unique<FakeMixer>(&g.match.Now);
     mixer = fake.get();
     StartAudio(g.audio, std::move(fake));
     ASSERT_TRUE(g.audio.AudioAvailable);
@@ -61,16 +61,16 @@ TEST_F(AudioEffects, PanFollowsArenaXAndTheStereoSwap) {
       {114, false, -62},  // 37.5 goes to 38
   };
   for (const Case& c : cases) {
-    g.settings.game.rightLeft = c.swap ? 1 : 0;
-    g.Now += 10;  // the previous sound has ended
-    PlaySoundByName(g.audio, g.settings.game, "death.mp3", c.x);
+    g.match.settings.game.rightLeft = c.swap ? 1 : 0;
+    g.match.Now += 10;  // the previous sound has ended
+    PlaySoundByName(g.audio, g.match.settings.game, "death.mp3", c.x);
     ASSERT_FALSE(Plays().empty());
     EXPECT_EQ(Plays().back().pan, c.pan) << "x=" << c.x << " swap=" << c.swap;
     EXPECT_EQ(Plays().back().volume, 100);
   }
   size_t before = Plays().size();
-  g.Now += 10;
-  PlaySoundByName(g.audio, g.settings.game, "death.mp3",
+  g.match.Now += 10;
+  PlaySoundByName(g.audio, g.match.settings.game, "death.mp3",
                   std::nan(""));  // never undefined, just centred
   ASSERT_EQ(Plays().size(), before + 1);
   EXPECT_EQ(Plays().back().pan, 0);
@@ -80,24 +80,25 @@ TEST_F(AudioEffects, TheTwentyFirstEffectIsDroppedAndTheLowestFreeChannelIsReuse
   mixer->effectSeconds = 5.0;
   mixer->lengths["menuclick.mp3"] = 0.5;
   for (int i = 0; i < 20; ++i)
-    PlaySound(g.audio, g.settings.game, i == 5 ? "menuclick.mp3" : "death.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, i == 5 ? "menuclick.mp3" : "death.mp3", 0);
   auto plays = Plays();
   ASSERT_EQ(plays.size(), 20u);
   for (int ch = 0; ch < 20; ++ch) EXPECT_EQ(plays[ch].channel, ch);
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'P'));
   EXPECT_EQ(FindFreeChannel(g.audio), -1);
 
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);  // all 20 busy: dropped, nothing cut off
+  PlaySound(g.audio, g.match.settings.game, "death.mp3",
+            0);  // all 20 busy: dropped, nothing cut off
   EXPECT_EQ(Plays().size(), 20u);
   EXPECT_TRUE(mixer->Calls("stop").empty());
 
-  g.Now += 0.6;  // the click on channel 5 has ended
+  g.match.Now += 0.6;  // the click on channel 5 has ended
   EXPECT_EQ(AudioActivityText(g.audio), "PPPPPNPPPPPPPPPPPPPP");
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
   ASSERT_EQ(Plays().size(), 21u);
   EXPECT_EQ(Plays().back().channel, 5);
 
-  g.Now += 10;
+  g.match.Now += 10;
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
 }
 
@@ -109,12 +110,12 @@ TEST_F(AudioEffects, SpeechPlaysWithEffectsOffAndNeverWithSpeechOff) {
   const Case cases[] = {
       {1, 1, true, true}, {0, 1, false, true}, {1, 0, true, false}, {0, 0, false, false}};
   for (const Case& c : cases) {
-    g.settings.game.sounds = static_cast<uint8_t>(c.sounds);
-    g.settings.game.speech = static_cast<uint8_t>(c.speech);
-    g.settings.game.rightLeft = 1;
+    g.match.settings.game.sounds = static_cast<uint8_t>(c.sounds);
+    g.match.settings.game.speech = static_cast<uint8_t>(c.speech);
+    g.match.settings.game.rightLeft = 1;
     mixer->calls.clear();
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
-    PlaySpeech(g.audio, g.settings.game, "s_fight.mp3");
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
+    PlaySpeech(g.audio, g.match.settings.game, "s_fight.mp3");
     auto plays = Plays();
     bool click = false, fight = false;
     for (const auto& p : plays) {
@@ -123,28 +124,28 @@ TEST_F(AudioEffects, SpeechPlaysWithEffectsOffAndNeverWithSpeechOff) {
     }
     EXPECT_EQ(click, c.click) << c.sounds << c.speech;
     EXPECT_EQ(fight, c.fight) << c.sounds << c.speech;
-    EXPECT_EQ(g.settings.game.sounds, c.sounds);  // the switch is left as it was
+    EXPECT_EQ(g.match.settings.game.sounds, c.sounds);  // the switch is left as it was
   }
 }
 
 TEST_F(AudioEffects, UnknownMissingAndDamagedSoundsPlayNothingAndKeepTheChannelFree) {
-  PlaySound(g.audio, g.settings.game, "nosuch.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "Death.mp3", 0);  // names match exactly
-  PlaySound(g.audio, g.settings.game, "missing.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "broken.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "broken.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "nosuch.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "Death.mp3", 0);  // names match exactly
+  PlaySound(g.audio, g.match.settings.game, "missing.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "broken.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "broken.mp3", 0);
   EXPECT_TRUE(Plays().empty());
   EXPECT_EQ(mixer->Calls("sample").size(), 1u);  // a damaged buffer is tried once
   EXPECT_EQ(FindFreeChannel(g.audio), 0);
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
   ASSERT_EQ(Plays().size(), 1u);
   EXPECT_EQ(Plays()[0].channel, 0);
 }
 
 TEST_F(AudioEffects, ABufferPlaysOnSeveralChannelsAtOnceAndDecodesOnce) {
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
   EXPECT_EQ(Plays().size(), 3u);
   EXPECT_EQ(mixer->Calls("sample").size(), 1u);
   EXPECT_EQ(AudioActivityText(g.audio), "PPPNNNNNNNNNNNNNNNNN");
@@ -153,9 +154,9 @@ TEST_F(AudioEffects, ABufferPlaysOnSeveralChannelsAtOnceAndDecodesOnce) {
 // A network match stepped again may no longer make a sound it already started: that one
 // sound stops, the others of its name and every other sound play on.
 TEST_F(AudioEffects, StoppingAnEffectByNameStopsOneOfItsPlays) {
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
   StopEffect(g.audio, "death.mp3");
   EXPECT_EQ(AudioActivityText(g.audio), "NPPNNNNNNNNNNNNNNNNN");
   StopEffect(g.audio, "s_fight.mp3");  // not playing: nothing happens
@@ -172,23 +173,23 @@ TEST(AudioStart, AWrongLayerVersionOrNoDeviceMakesTheGameSilent) {
   const Case cases[] = {{MakeAudioVersion(2, 1), true}, {kAudioLayerVersion, false}, {0, false}};
   for (const Case& c : cases) {
     Game g;
-    g.settings.game.sounds = g.settings.game.speech = g.settings.game.music = 1;
+    g.match.settings.game.sounds = g.match.settings.game.speech = g.match.settings.game.music = 1;
     g.audio.SoundTable.push_back({0, "death.mp3"});
     g.audio.SoundStreams[0] = Bytes("death.mp3");
     g.audio.MusicTable.push_back({0, "menu_theme.xm", 1, 1, 60});
     g.audio.MusicStreams[0] = Bytes("menu_theme.xm");
-    auto fake = std::make_unique<FakeMixer>(&g.Now);
+    auto fake = std::make_unique<FakeMixer>(&g.match.Now);
     fake->version = c.version;
     fake->deviceAvailable = c.device;
     FakeMixer* mixer = fake.get();
     StartAudio(g.audio, std::move(fake));
     EXPECT_FALSE(g.audio.AudioAvailable);
     EXPECT_EQ(mixer->Calls("open").size(), 1u);  // the output is tried in any case
-    PlaySound(g.audio, g.settings.game, "death.mp3", 0);
-    PlaySpeech(g.audio, g.settings.game, "death.mp3");
-    RequestMusic(g.audio, g.settings.game, "menu_theme.xm");
-    g.Now = 1;
-    ServiceMusic(g.audio, g.Now);
+    PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
+    PlaySpeech(g.audio, g.match.settings.game, "death.mp3");
+    RequestMusic(g.audio, g.match.settings.game, "menu_theme.xm");
+    g.match.Now = 1;
+    ServiceMusic(g.audio, g.match.Now);
     EXPECT_TRUE(mixer->Calls("play").empty());
     EXPECT_TRUE(mixer->Calls("module").empty());
   }
@@ -196,10 +197,10 @@ TEST(AudioStart, AWrongLayerVersionOrNoDeviceMakesTheGameSilent) {
 
 TEST(AudioStart, AGameThatNeverStartedAudioIsSilentAndSafe) {
   Game g;
-  g.settings.game.sounds = g.settings.game.music = 1;
-  PlaySoundByName(g.audio, g.settings.game, "death.mp3", 10);
-  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
-  ServiceMusic(g.audio, g.Now);
+  g.match.settings.game.sounds = g.match.settings.game.music = 1;
+  PlaySoundByName(g.audio, g.match.settings.game, "death.mp3", 10);
+  RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
+  ServiceMusic(g.audio, g.match.Now);
   FadeMusicOut(g.audio, 1000);
   StopMusic(g.audio);
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
@@ -209,13 +210,13 @@ TEST(AudioStart, AGameThatNeverStartedAudioIsSilentAndSafe) {
 }
 
 TEST_F(AudioEffects, ShutDownStopsAndFreesEachEffectChannelThenTheMusic) {
-  g.settings.game.music = 1;
+  g.match.settings.game.music = 1;
   g.audio.MusicTable.push_back({0, "menu_theme.xm", 1, 1, 60});
   g.audio.MusicStreams[0] = Bytes("menu_theme.xm");
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
-  RequestMusic(g.audio, g.settings.game, "menu_theme.xm");
-  ServiceMusic(g.audio, g.Now);
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
+  RequestMusic(g.audio, g.match.settings.game, "menu_theme.xm");
+  ServiceMusic(g.audio, g.match.Now);
   ASSERT_TRUE(MusicChannelActive(g.audio));
   mixer->calls.clear();
 
@@ -236,7 +237,7 @@ TEST_F(AudioEffects, ShutDownStopsAndFreesEachEffectChannelThenTheMusic) {
   EXPECT_EQ(calls[42].op, "close");
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
   EXPECT_FALSE(MusicChannelActive(g.audio));
-  PlaySound(g.audio, g.settings.game, "death.mp3", 0);  // after shut-down nothing plays
+  PlaySound(g.audio, g.match.settings.game, "death.mp3", 0);  // after shut-down nothing plays
   EXPECT_TRUE(mixer->Calls("play").empty());
 }
 

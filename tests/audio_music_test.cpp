@@ -28,12 +28,12 @@ class MusicService : public ::testing::Test {
     AddModule(2, "broken.xm", 1, 1, 30);
     AddModule(3, "missing.xm", 1, 1, 30);
     g.audio.MusicStreams[3].clear();
-    g.settings.game.music = 1;
-    auto fake = std::make_unique<FakeMixer>(&g.Now);
+    g.match.settings.game.music = 1;
+    auto fake = std::make_unique<FakeMixer>(&g.match.Now);
     mixer = fake.get();
     StartAudio(g.audio, std::move(fake));
     ASSERT_TRUE(g.audio.AudioAvailable);
-    g.Now = 100.0;
+    g.match.Now = 100.0;
   }
 
   void AddModule(int slot, const std::string& name, int fadeIn, int fadeOut, int playTime) {
@@ -43,20 +43,20 @@ class MusicService : public ::testing::Test {
 
   // One frame of the frame loop, as far as music goes.
   void Frame() {
-    g.Now += kFrame;
-    ServiceMusic(g.audio, g.Now);
+    g.match.Now += kFrame;
+    ServiceMusic(g.audio, g.match.Now);
   }
   void RunFor(double seconds) {
-    double end = g.Now + seconds;
-    while (g.Now < end - 1e-9) Frame();
+    double end = g.match.Now + seconds;
+    while (g.match.Now < end - 1e-9) Frame();
   }
   // Frames until the condition holds; the time it first held.
   template <typename F>
   double RunUntil(F done, double limit = 60.0) {
-    double end = g.Now + limit;
-    while (!done() && g.Now < end) Frame();
-    EXPECT_TRUE(done()) << "gave up at " << g.Now;
-    return g.Now;
+    double end = g.match.Now + limit;
+    while (!done() && g.match.Now < end) Frame();
+    EXPECT_TRUE(done()) << "gave up at " << g.match.Now;
+    return g.match.Now;
   }
 
   std::vector<std::string> Started() const {
@@ -71,10 +71,10 @@ class MusicService : public ::testing::Test {
 };
 
 TEST_F(MusicService, FadesInPlaysItsTimeThenFadesOutAndStops) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   EXPECT_TRUE(mixer->Calls("play_module").empty());  // nothing happens before the service runs
   Frame();
-  double start = g.Now;
+  double start = g.match.Now;
   ASSERT_EQ(Started(), std::vector<std::string>{kMenuModule});
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
   EXPECT_TRUE(MusicChannelActive(g.audio));
@@ -109,11 +109,11 @@ TEST_F(MusicService, FadesInPlaysItsTimeThenFadesOutAndStops) {
 }
 
 TEST_F(MusicService, ARequestWhilePlayingSwitchesWithAOneSecondFade) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(4.0);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   Frame();
-  double requested = g.Now;
+  double requested = g.match.Now;
   EXPECT_EQ(g.audio.MusicState, MusicSwitching);
   auto slides = mixer->Calls("slide");
   ASSERT_EQ(slides.size(), 2u);
@@ -133,38 +133,38 @@ TEST_F(MusicService, ARequestWhilePlayingSwitchesWithAOneSecondFade) {
 }
 
 TEST_F(MusicService, TwoRequestsInOneFrameTheLaterWins) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started(), std::vector<std::string>{kWinnerModule});
 
   RunFor(2.0);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(2.0);
   EXPECT_EQ(Started(), (std::vector<std::string>{kWinnerModule, kMenuModule}));
 }
 
 TEST_F(MusicService, ARequestDuringAFadeOutWaitsForItsEnd) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   Frame();
   RunUntil([&] { return g.audio.MusicState == MusicFadingOut; });
-  double fadeStart = g.Now;
+  double fadeStart = g.match.Now;
   RunFor(1.0);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(g.audio.MusicState, MusicFadingOut);  // no one-second switch on top
   EXPECT_EQ(mixer->Calls("slide").size(), 2u);
   RunUntil([&] { return Started().size() == 2; });
-  EXPECT_GT(g.Now, fadeStart + 3.0);  // the 3 s fade-out ran to its end
+  EXPECT_GT(g.match.Now, fadeStart + 3.0);  // the 3 s fade-out ran to its end
   EXPECT_EQ(Started().back(), kWinnerModule);
   EXPECT_EQ(mixer->Calls("slide").back().milliseconds, 1000);
 }
 
 TEST_F(MusicService, AskingForThePlayingModuleStartsItAgain) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(3.0);
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(1.5);
   EXPECT_EQ(Started(), (std::vector<std::string>{kMenuModule, kMenuModule}));
   EXPECT_EQ(mixer->Calls("stop").size(), 1u);
@@ -172,12 +172,12 @@ TEST_F(MusicService, AskingForThePlayingModuleStartsItAgain) {
 
 TEST_F(MusicService, AModuleThatEndsByItselfLeavesSilenceUntilTheNextRequest) {
   mixer->lengths[kMenuModule] = 4.0;  // shorter than its play time
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(6.0);
   EXPECT_FALSE(MusicChannelActive(g.audio));
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
   EXPECT_TRUE(mixer->Calls("stop").empty());
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started().back(), kWinnerModule);
   EXPECT_TRUE(MusicChannelActive(g.audio));
@@ -185,55 +185,55 @@ TEST_F(MusicService, AModuleThatEndsByItselfLeavesSilenceUntilTheNextRequest) {
 
 TEST_F(MusicService, ModulesThatDoNotLoadStaySilentAndAreNotRetried) {
   for (const char* name : {"broken.xm", "missing.xm", "broken.xm"}) {
-    RequestMusic(g.audio, g.settings.game, name);
+    RequestMusic(g.audio, g.match.settings.game, name);
     Frame();
     EXPECT_FALSE(MusicChannelActive(g.audio)) << name;
     Frame();
   }
   EXPECT_TRUE(Started().empty());
   EXPECT_EQ(mixer->Calls("module").size(), 1u);  // only the damaged one was handed over, once
-  RequestMusic(g.audio, g.settings.game, kMenuModule);  // the next request starts over
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);  // the next request starts over
   Frame();
   EXPECT_EQ(Started(), std::vector<std::string>{kMenuModule});
 }
 
 TEST_F(MusicService, FadeMusicOutSilencesButKeepsTheModulePlaying) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(3.0);
   FadeMusicOut(g.audio, 1000);
   RunFor(1.2);
   EXPECT_EQ(Volume(), 0);
   EXPECT_TRUE(MusicChannelActive(g.audio));  // the menu asks for new music only when it has ended
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   RunFor(1.5);
   EXPECT_EQ(Started().back(), kWinnerModule);
 }
 
 TEST_F(MusicService, TheMusicSwitchOffStopsAtOnceAndIgnoresRequests) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(3.0);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);  // a switch is fading ...
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);  // a switch is fading ...
   Frame();
-  g.settings.game.music = 0;  // ... when the player turns music off
+  g.match.settings.game.music = 0;  // ... when the player turns music off
   StopMusic(g.audio);
   EXPECT_FALSE(MusicChannelActive(g.audio));
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
-  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
+  RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
   RunFor(3.0);
   EXPECT_EQ(Started().size(), 1u);  // neither the waiting switch nor the new requests play
 
-  g.settings.game.music = 1;  // on again: nothing until the game asks
+  g.match.settings.game.music = 1;  // on again: nothing until the game asks
   RunFor(1.0);
   EXPECT_EQ(Started().size(), 1u);
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   Frame();
   EXPECT_EQ(Started().back(), kWinnerModule);
 }
 
 TEST_F(MusicService, UnknownNamesChangeNothing) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   RunFor(1.0);
-  RequestMusic(g.audio, g.settings.game, "nosuch.xm");
+  RequestMusic(g.audio, g.match.settings.game, "nosuch.xm");
   RunFor(2.0);
   EXPECT_EQ(g.audio.MusicState, MusicPlaying);
   EXPECT_EQ(Started().size(), 1u);
@@ -253,15 +253,15 @@ TEST(MusicPlayList, RandomMusicDrawsFromTheEighteenModules) {
   EXPECT_FALSE(names.count(kWinnerModule));
 
   Game g;
-  g.settings.game.music = 1;
+  g.match.settings.game.music = 1;
   for (int i = 0; i < 18; ++i) {
     g.audio.MusicTable.push_back({i, kPlayList[i], 0, 0, 60});
     g.audio.MusicStreams[i] = Bytes(kPlayList[i]);
   }
-  StartAudio(g.audio, std::make_unique<FakeMixer>(&g.Now));
+  StartAudio(g.audio, std::make_unique<FakeMixer>(&g.match.Now));
   std::set<std::string> drawn;
   for (int i = 0; i < 2000; ++i) {
-    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+    RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
     ASSERT_TRUE(g.audio.musicPending);
     drawn.insert(g.audio.MusicTable[g.audio.pendingIndex].fileName);
   }

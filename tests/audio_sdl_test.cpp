@@ -38,9 +38,9 @@ class DiskAudio : public ::testing::Test {
     // A few milliseconds per buffer: faster than real time, yet the mixer keeps up.
     Save("SDL_DISKAUDIODELAY", "5");
     g.folders = GameFolderAt(dir_.string());  // no pak/ here: nothing loads from archives
-    g.settings.game.sounds = 1;
-    g.settings.game.speech = 1;
-    g.settings.game.music = 1;
+    g.match.settings.game.sounds = 1;
+    g.match.settings.game.speech = 1;
+    g.match.settings.game.music = 1;
   }
   void TearDown() override {
     ShutdownAudio(g.audio);
@@ -101,10 +101,10 @@ TEST_F(DiskAudio, AnEffectIsHeardOnTheSideItIsPannedTo) {
     std::filesystem::remove(output_);
     g.audio.SoundTable = {{0, "tone.mp3"}};
     g.audio.SoundStreams[0] = tone;
-    g.settings.game.rightLeft = c.swap ? 1 : 0;
+    g.match.settings.game.rightLeft = c.swap ? 1 : 0;
     InitAudio(g.audio, g.Reading(), /*headless=*/false);  // no pak/snd.pak: the buffer above stays
     ASSERT_TRUE(g.audio.AudioAvailable);
-    PlaySoundByName(g.audio, g.settings.game, "tone.mp3", c.x);
+    PlaySoundByName(g.audio, g.match.settings.game, "tone.mp3", c.x);
     ASSERT_TRUE(ChannelActive(g.audio, 0));
     EXPECT_EQ(AudioActivityText(g.audio), "PNNNNNNNNNNNNNNNNNNN");
     ASSERT_TRUE(WaitFor([&] { return !ChannelActive(g.audio, 0); }));
@@ -127,14 +127,14 @@ TEST_F(DiskAudio, AModulePlaysThroughTheMusicService) {
   InitAudio(g.audio, g.Reading(), false);
   LoadMusic(g.audio, g.Reading());  // no pak/music.pak: the buffer above stays
   ASSERT_TRUE(g.audio.AudioAvailable);
-  RequestMusic(g.audio, g.settings.game, "tiny.mod");
-  g.Now = 1.0;
-  ServiceMusic(g.audio, g.Now);
+  RequestMusic(g.audio, g.match.settings.game, "tiny.mod");
+  g.match.Now = 1.0;
+  ServiceMusic(g.audio, g.match.Now);
   ASSERT_TRUE(MusicChannelActive(g.audio));
   // Frames keep coming while the output fills up with three seconds.
   ASSERT_TRUE(WaitFor([&] {
-    g.Now += 0.01;
-    ServiceMusic(g.audio, g.Now);
+    g.match.Now += 0.01;
+    ServiceMusic(g.audio, g.match.Now);
     return OutputBytes() >= 44100 * 4 * 3;
   }));
   EXPECT_TRUE(MusicChannelActive(g.audio));
@@ -147,8 +147,8 @@ TEST_F(DiskAudio, AFadedOutModuleKeepsPlayingInSilenceUntilStopped) {
   g.audio.MusicTable = {{0, "tiny.mod", 0, 1, 60}};
   g.audio.MusicStreams[0] = MakeTinyMod();
   InitAudio(g.audio, g.Reading(), false);
-  RequestMusic(g.audio, g.settings.game, "tiny.mod");
-  ServiceMusic(g.audio, g.Now);
+  RequestMusic(g.audio, g.match.settings.game, "tiny.mod");
+  ServiceMusic(g.audio, g.match.Now);
   ASSERT_TRUE(MusicChannelActive(g.audio));
   ASSERT_TRUE(WaitFor([&] { return OutputBytes() >= 44100 * 2; }));
   size_t loudUntil = OutputBytes();
@@ -156,7 +156,7 @@ TEST_F(DiskAudio, AFadedOutModuleKeepsPlayingInSilenceUntilStopped) {
   // Frames go on (each one steps the slide) until the fade has had its time.
   auto fadeStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] {
-    ServiceMusic(g.audio, g.Now);
+    ServiceMusic(g.audio, g.match.Now);
     return std::chrono::steady_clock::now() - fadeStart > std::chrono::milliseconds(250);
   }));
   EXPECT_TRUE(MusicChannelActive(g.audio));
@@ -209,23 +209,23 @@ TEST_F(DiskAudio, DamagedSoundsAndModulesNeverBreakTheGame) {
   ASSERT_TRUE(g.audio.AudioAvailable);
 
   // What cannot be decoded at all plays nothing.
-  PlaySound(g.audio, g.settings.game, "text.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "empty.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "unknown.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "text.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "empty.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "unknown.mp3", 0);
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
   for (const char* name : {"text.xm", "none.xm"}) {
-    RequestMusic(g.audio, g.settings.game, name);
-    ServiceMusic(g.audio, g.Now);
+    RequestMusic(g.audio, g.match.settings.game, name);
+    ServiceMusic(g.audio, g.match.Now);
     EXPECT_FALSE(MusicChannelActive(g.audio)) << name;
   }
   // Cut or noisy data may decode to something or to nothing; either way the game goes on.
-  PlaySound(g.audio, g.settings.game, "half.mp3", 0);
-  PlaySound(g.audio, g.settings.game, "sync.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "half.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "sync.mp3", 0);
   for (const char* name : {"short.mod", "noise.mod"}) {
-    RequestMusic(g.audio, g.settings.game, name);
+    RequestMusic(g.audio, g.match.settings.game, name);
     for (int frame = 0; frame < 3; ++frame) {
-      g.Now += 0.02;
-      ServiceMusic(g.audio, g.Now);
+      g.match.Now += 0.02;
+      ServiceMusic(g.audio, g.match.Now);
     }
   }
   EXPECT_EQ(AudioActivityText(g.audio).size(), 20u);
@@ -252,8 +252,8 @@ TEST_F(DiskAudio, AMissingSoundOrMusicArchiveIsNamedOnceAndTheGamePlaysOn) {
        at = said.find("tandrix: ", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 2u) << said;                        // once each
-  PlaySound(g.audio, g.settings.game, "tone.mp3", 0);  // nothing to play, nothing breaks
+  EXPECT_EQ(lines, 2u) << said;                              // once each
+  PlaySound(g.audio, g.match.settings.game, "tone.mp3", 0);  // nothing to play, nothing breaks
   EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
 }
 
@@ -307,12 +307,12 @@ TEST(AudioDevice, HeadlessOrNoDeviceRunsSilentWithoutWaiting) {
   for (bool headless : {true, false}) {
     setenv("SDL_AUDIODRIVER", headless ? "disk" : "no-such-driver", 1);
     Game g;
-    g.settings.game.sounds = 1;
+    g.match.settings.game.sounds = 1;
     g.audio.SoundTable = {{0, "tone.mp3"}};
     g.audio.SoundStreams[0] = Bytes("whatever");
     InitAudio(g.audio, g.Reading(), headless);
     EXPECT_FALSE(g.audio.AudioAvailable) << headless;
-    PlaySound(g.audio, g.settings.game, "tone.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "tone.mp3", 0);
     EXPECT_EQ(AudioActivityText(g.audio), std::string(20, 'N'));
     ShutdownAudio(g.audio);
   }

@@ -14,7 +14,7 @@ using testing::BonusGame;
 
 class BonusEffects : public BonusGame {
  protected:
-  const BonusObjectLists& Objects() const { return g.bonus.objects; }
+  const BonusObjectLists& Objects() const { return g.match.bonus.objects; }
 };
 
 TEST_F(BonusEffects, EnergyKindsAndTheirSounds) {
@@ -32,36 +32,36 @@ TEST_F(BonusEffects, EnergyKindsAndTheirSounds) {
     TCerv& w = Place(4, 500, 100);
     w.energy = c.before;
     Tick();
-    PickUpBonus(g, 4, c.kind, kMainHead);
+    PickUpBonus(g.match, 4, c.kind, kMainHead);
     EXPECT_DOUBLE_EQ(w.energy, c.after) << c.before;
     ASSERT_FALSE(Sounds().empty());
     EXPECT_EQ(Sounds().back(), c.sound);
-    EXPECT_EQ(g.events.raised.back().x, 500);
+    EXPECT_EQ(g.match.events.raised.back().x, 500);
   }
 }
 
 TEST_F(BonusEffects, SpeedBonusStartsAndRestartsWithTheNewFactor) {
   TCerv& w = Place(0, 100, 100);
-  PickUpBonus(g, 0, BonusKind::Up, kMainHead);
+  PickUpBonus(g.match, 0, BonusKind::Up, kMainHead);
   EXPECT_TRUE(w.speedBonusActive);
-  EXPECT_EQ(w.speedBonusStart, g.Now);
+  EXPECT_EQ(w.speedBonusStart, g.match.Now);
   EXPECT_EQ(w.speedBonusFactor, 2.0);
-  g.Now += 3;
-  PickUpBonus(g, 0, BonusKind::Down, kMainHead);
-  EXPECT_EQ(w.speedBonusStart, g.Now);
+  g.match.Now += 3;
+  PickUpBonus(g.match, 0, BonusKind::Down, kMainHead);
+  EXPECT_EQ(w.speedBonusStart, g.match.Now);
   EXPECT_EQ(w.speedBonusFactor, 0.5);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"faster.mp3", "slower.mp3"}));
 }
 
 TEST_F(BonusEffects, ImmunitiesMarkTheTakerAndCountAgainstTheRation) {
   TCerv& w = Place(2, 100, 100);
-  g.bonus.NoRocketCount = 1;  // counted when it was drawn
-  PickUpBonus(g, 2, BonusKind::NoRocket, kMainHead);
-  PickUpBonus(g, 2, BonusKind::NoVirus, 3);
+  g.match.bonus.NoRocketCount = 1;  // counted when it was drawn
+  PickUpBonus(g.match, 2, BonusKind::NoRocket, kMainHead);
+  PickUpBonus(g.match, 2, BonusKind::NoVirus, 3);
   EXPECT_TRUE(w.rocketImmune);
   EXPECT_TRUE(w.virusImmune);
-  EXPECT_EQ(g.bonus.NoRocketCount, 2);
-  EXPECT_EQ(g.bonus.NoVirusCount, 1);
+  EXPECT_EQ(g.match.bonus.NoRocketCount, 2);
+  EXPECT_EQ(g.match.bonus.NoVirusCount, 1);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"rocket.mp3", "viruses.mp3"}));
 }
 
@@ -93,22 +93,22 @@ TEST_F(BonusEffects, FireAndBombAgainstExtraHeadsAndTeamMates) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kind == BonusKind::Fire ? " fire" : " bomb"));
       for (int s = 0; s < kPlayerSlots; ++s) {
-        g.settings.players[static_cast<size_t>(s)].controller = CtrlOff;
-        g.Worm(s).alive = 0;
-        g.Worm(s).cloneAlive.fill(0);
+        g.match.settings.players[static_cast<size_t>(s)].controller = CtrlOff;
+        g.match.Worm(s).alive = 0;
+        g.match.Worm(s).cloneAlive.fill(0);
       }
-      ClearBonusObjects(g);
-      g.match.TeamMode = c.teamMode;
-      g.Now += 1;  // the fireball sound may play again
+      ClearBonusObjects(g.match);
+      g.match.score.TeamMode = c.teamMode;
+      g.match.Now += 1;  // the fireball sound may play again
       Place(0, 300, 200, 0, 1);
-      AddClone(g.Worm(0), 0, 310, 210);  // the taker's own extra head is never a target
+      AddClone(g.match.Worm(0), 0, 310, 210);  // the taker's own extra head is never a target
       for (const Enemy& e : c.others) {
         TCerv& w = Place(e.slot, 100 + 20 * e.slot, 300, 90, e.team);
         w.alive = e.alive ? 1 : 0;
         for (int k = 0; k < e.extraHeads; ++k) AddClone(w, k, 50 + 10 * k, 50, 180);
       }
       size_t soundsBefore = Sounds().size();
-      PickUpBonus(g, 0, kind, kMainHead);
+      PickUpBonus(g.match, 0, kind, kMainHead);
       std::vector<std::string> sounds = Sounds();
       sounds.erase(sounds.begin(), sounds.begin() + static_cast<long>(soundsBefore));
       if (kind == BonusKind::Fire) {
@@ -129,8 +129,8 @@ TEST_F(BonusEffects, FireBallsFlyFromTheTakingHeadTowardsEachTarget) {
   AddClone(taker, 1, 100, 100);
   TCerv& enemy = Place(5, 400, 200);
   AddClone(enemy, 3, 100, 400);
-  PickUpBonus(g, 0, BonusKind::Fire, 1);  // taken by extra head 1
-  const auto& shots = g.bonus.objects.BonusShots;
+  PickUpBonus(g.match, 0, BonusKind::Fire, 1);  // taken by extra head 1
+  const auto& shots = g.match.bonus.objects.BonusShots;
   ASSERT_EQ(shots.size(), 2u);
   // Both leave from the extra head, in view pixels.
   for (const BonusObject& o : shots) {
@@ -149,21 +149,21 @@ TEST_F(BonusEffects, FireBallsFlyFromTheTakingHeadTowardsEachTarget) {
   EXPECT_NEAR(shots[1].dirY, 1, 1e-12);
   // The sound is placed at the main head.
   ASSERT_EQ(Sounds(), std::vector<std::string>{"fireball.mp3"});
-  EXPECT_EQ(g.events.raised.back().x, 300);
+  EXPECT_EQ(g.match.events.raised.back().x, 300);
 }
 
 TEST_F(BonusEffects, FireballSoundKeepsAPauseOfAThirdOfASecond) {
   Place(0, 300, 200);
   Place(1, 400, 200);
   Place(2, 500, 200);
-  PickUpBonus(g, 0, BonusKind::Fire, kMainHead);
-  g.Now += 0.2;
-  PickUpBonus(g, 0, BonusKind::Fire, kMainHead);
+  PickUpBonus(g.match, 0, BonusKind::Fire, kMainHead);
+  g.match.Now += 0.2;
+  PickUpBonus(g.match, 0, BonusKind::Fire, kMainHead);
   EXPECT_EQ(CountSound("fireball.mp3"), 1);
-  g.Now += 0.2;  // 0.4 s after the first
-  PickUpBonus(g, 0, BonusKind::Fire, kMainHead);
+  g.match.Now += 0.2;  // 0.4 s after the first
+  PickUpBonus(g.match, 0, BonusKind::Fire, kMainHead);
   EXPECT_EQ(CountSound("fireball.mp3"), 2);
-  EXPECT_EQ(g.bonus.objects.BonusShots.size(), 6u);
+  EXPECT_EQ(g.match.bonus.objects.BonusShots.size(), 6u);
 }
 
 TEST_F(BonusEffects, BombsLieOneHundredCellsAheadOfEveryEnemyHead) {
@@ -171,10 +171,10 @@ TEST_F(BonusEffects, BombsLieOneHundredCellsAheadOfEveryEnemyHead) {
   TCerv& e = Place(1, 200, 100, 90);
   AddClone(e, 2, 400, 300, 180);
   for (double s : {50.0, 120.0}) {
-    ClearBonusObjects(g);
-    g.GlobalSpeed = s;
-    PickUpBonus(g, 0, BonusKind::Bomb, kMainHead);
-    const auto& bombs = g.bonus.objects.Bombs;
+    ClearBonusObjects(g.match);
+    g.match.GlobalSpeed = s;
+    PickUpBonus(g.match, 0, BonusKind::Bomb, kMainHead);
+    const auto& bombs = g.match.bonus.objects.Bombs;
     ASSERT_EQ(bombs.size(), 2u);
     EXPECT_NEAR(bombs[0].look.x, 216, 1e-3);
     EXPECT_NEAR(bombs[0].look.y, 256, 1e-3);
@@ -183,7 +183,7 @@ TEST_F(BonusEffects, BombsLieOneHundredCellsAheadOfEveryEnemyHead) {
     EXPECT_EQ(bombs[0].look.width, 48);
     EXPECT_EQ(bombs[0].look.MaterialName(), "s_bomb_1");
     EXPECT_EQ(bombs[0].stage, 0);
-    EXPECT_EQ(bombs[0].startTime, g.Now);
+    EXPECT_EQ(bombs[0].startTime, g.match.Now);
   }
 }
 
@@ -191,10 +191,10 @@ TEST_F(BonusEffects, DiggerAndWallStartAtTheLeftEdgeOnARandomRow) {
   Place(7, 300, 200);
   for (int n = 0; n < 50; ++n) {
     Tick();  // the sounds before have ended
-    PickUpBonus(g, 7, BonusKind::Digger, kMainHead);
-    PickUpBonus(g, 7, BonusKind::Xonix, kMainHead);
+    PickUpBonus(g.match, 7, BonusKind::Digger, kMainHead);
+    PickUpBonus(g.match, 7, BonusKind::Xonix, kMainHead);
   }
-  for (const BonusObject& d : g.bonus.objects.Diggers) {
+  for (const BonusObject& d : g.match.bonus.objects.Diggers) {
     EXPECT_EQ(d.look.x, -10);
     EXPECT_GE(d.look.y, 56);
     EXPECT_LE(d.look.y, 463);
@@ -203,7 +203,7 @@ TEST_F(BonusEffects, DiggerAndWallStartAtTheLeftEdgeOnARandomRow) {
     EXPECT_TRUE(d.look.visible);
     EXPECT_EQ(d.owner, 7);
   }
-  for (const BonusObject& x : g.bonus.objects.XonixWalkers) {
+  for (const BonusObject& x : g.match.bonus.objects.XonixWalkers) {
     EXPECT_EQ(x.look.x, 0);
     EXPECT_GE(x.look.y, 0);
     EXPECT_LE(x.look.y, 407);

@@ -24,10 +24,10 @@ class BonusMatch : public testing::BonusGame {
  protected:
   void SetUp() override {
     BonusGame::SetUp();
-    CloseBonusPlaces(g);  // the match start makes them
+    CloseBonusPlaces(g.match);  // the match start makes them
     // Whole frames play what the match raised: a recording mixer whose buffers carry the
     // names of the sounds shows what was heard.
-    g.settings.game.sounds = 1;
+    g.match.settings.game.sounds = 1;
     const char* names[] = {"bonus.mp3",  "ceresna.mp3", "fireball.mp3", "bombeaten.mp3",
                            "srdce.mp3",  "poison.mp3",  "faster.mp3",   "slower.mp3",
                            "digger.mp3", "xonix.mp3",   "rocket.mp3",   "viruses.mp3",
@@ -38,7 +38,7 @@ class BonusMatch : public testing::BonusGame {
       g.audio.SoundStreams[slot] = std::vector<uint8_t>(n, n + std::string(n).size());
       ++slot;
     }
-    auto fake = std::make_unique<FakeMixer>(&g.Now);
+    auto fake = std::make_unique<FakeMixer>(&g.match.Now);
     fake->effectSeconds = 0.001;  // channels free up at once: the test hears every sound
     mixer = fake.get();
     StartAudio(g.audio, std::move(fake));
@@ -48,13 +48,13 @@ class BonusMatch : public testing::BonusGame {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     g.folders = GameFolderAt(dir.string());
-    g.Now = 0;
+    g.match.Now = 0;
     for (int s : {0, 1, 3, 4, 6, 7, 9, 10}) {
-      PlayerSetup& p = g.settings.players[static_cast<size_t>(s)];
+      PlayerSetup& p = g.match.settings.players[static_cast<size_t>(s)];
       p.controller = CtrlCpuIq0;
       p.kind = static_cast<uint8_t>(WormKind::Traveller);
     }
-    GameSetup& gs = g.settings.game;
+    GameSetup& gs = g.match.settings.game;
     gs.speedMode = 1;
     gs.constantSpeed = 4;
     gs.scoreLimit = 5;  // more rounds than the test plays
@@ -67,12 +67,12 @@ class BonusMatch : public testing::BonusGame {
   // Plays `frames` frames of a deathmatch and returns the names of the sounds heard.
   std::multiset<std::string> Play(int frames) {
     std::string error;
-    EXPECT_TRUE(SaveSettings(g.SetupPath(), g.settings, error)) << error;
+    EXPECT_TRUE(SaveSettings(g.SetupPath(), g.match.settings, error)) << error;
     StartMatch(g, 0);
     for (int f = 0; f < frames; ++f) {
       clock.BeginFrame();
       FrameStep(g, clock);
-      for (const BonusSlot& b : g.bonus.slots) {
+      for (const BonusSlot& b : g.match.bonus.slots) {
         if (b.picture.visible) ++framesWithAPicture;
       }
     }
@@ -101,13 +101,13 @@ TEST_F(BonusMatch, BonusesAppearAndAreTakenDuringPlay) {
 }
 
 TEST_F(BonusMatch, WithTheOptionOffNoBonusIsSeenOrHeard) {
-  g.settings.game.bonus = 0;
+  g.match.settings.game.bonus = 0;
   std::multiset<std::string> sounds = Play(15000);
   EXPECT_EQ(sounds.count("bonus.mp3"), 0u);
   for (const char* s : kPickUpSounds) EXPECT_EQ(sounds.count(s), 0u) << s;
   EXPECT_EQ(framesWithAPicture, 0);
-  EXPECT_TRUE(g.bonus.objects.BonusShots.empty());
-  EXPECT_TRUE(g.bonus.objects.Bombs.empty());
+  EXPECT_TRUE(g.match.bonus.objects.BonusShots.empty());
+  EXPECT_TRUE(g.match.bonus.objects.Bombs.empty());
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ class BonusObjects : public BonusGame {
   void SetUp() override {
     BonusGame::SetUp();
     // Every cell holds a trail of slot 3, so burning shows.
-    g.ArenaMap.cells.fill(3);
+    g.match.ArenaMap.cells.fill(3);
   }
-  bool Empty(int x, int y) const { return g.ArenaMap.At(x, y) == EmptyCell; }
+  bool Empty(int x, int y) const { return g.match.ArenaMap.At(x, y) == EmptyCell; }
   void Frame(void (*update)(Match&)) {
     Tick();
-    update(g);
+    update(g.match);
   }
-  BonusObjectLists& Lists() { return g.bonus.objects; }
+  BonusObjectLists& Lists() { return g.match.bonus.objects; }
 };
 
 TEST_F(BonusObjects, FireBallBurnsKillsOthersAndSparesItsOwner) {
@@ -34,7 +34,7 @@ TEST_F(BonusObjects, FireBallBurnsKillsOthersAndSparesItsOwner) {
   AddClone(cloned, 1, 199, 203);
   AddClone(cloned, 2, 199, 215);
   AddClone(owner, 0, 199, 199);
-  AddFireBall(g, 216, 256, 1, 0, 0);
+  AddFireBall(g.match, 216, 256, 1, 0, 0);
   Frame(UpdateFireBalls);
   const BonusObject& ball = Lists().BonusShots.at(0);
   EXPECT_NEAR(ball.look.x, 216.7, 1e-4) << "1.4 * S view pixels a second";
@@ -70,18 +70,18 @@ TEST_F(BonusObjects, FireBallLeavesPastTheScreenEdge) {
       {300, 495.0f, 0, 1, false},
   };
   for (const Case& c : cases) {
-    ClearBonusObjects(g);
-    AddFireBall(g, c.x, c.y, c.dx, c.dy, 0);
+    ClearBonusObjects(g.match);
+    AddFireBall(g.match, c.x, c.y, c.dx, c.dy, 0);
     Frame(UpdateFireBalls);
     EXPECT_EQ(Lists().BonusShots.empty(), c.removed) << c.x << ", " << c.y;
   }
 }
 
 TEST_F(BonusObjects, ARemovalInTheListKeepsEveryOtherObjectUpdatedOnceInOrder) {
-  AddFireBall(g, 300, 100, 1, 0, 0);
-  AddFireBall(g, 655.9, 100, 1, 0, 0);  // leaves this frame
-  AddFireBall(g, 655.9, 120, 1, 0, 0);  // and so does this one
-  AddFireBall(g, 300, 300, 0, 1, 0);
+  AddFireBall(g.match, 300, 100, 1, 0, 0);
+  AddFireBall(g.match, 655.9, 100, 1, 0, 0);  // leaves this frame
+  AddFireBall(g.match, 655.9, 120, 1, 0, 0);  // and so does this one
+  AddFireBall(g.match, 300, 300, 0, 1, 0);
   Frame(UpdateFireBalls);
   const auto& shots = Lists().BonusShots;
   ASSERT_EQ(shots.size(), 2u);
@@ -97,7 +97,7 @@ TEST_F(BonusObjects, DiggerCutsItsTunnelAndKillsAllButItsOwner) {
   TCerv& missed = Place(2, 84.3, 208.1);
   TCerv& cloned = Place(3, 400, 300);
   AddClone(cloned, 0, 80, 195);
-  AddDigger(g, 100, 256, 0);
+  AddDigger(g.match, 100, 256, 0);
   Frame(UpdateDiggers);
   ASSERT_NEAR(Lists().Diggers.at(0).look.x, 100.3, 1e-4) << "0.6 * S view pixels a second";
   EXPECT_TRUE(owner.alive);
@@ -114,11 +114,11 @@ TEST_F(BonusObjects, DiggerCutsItsTunnelAndKillsAllButItsOwner) {
 }
 
 TEST_F(BonusObjects, DiggerTurnsItsDrillAndLeavesPastTheRightEdge) {
-  AddDigger(g, 100, 256, 0);
-  double start = g.Now;
+  AddDigger(g.match, 100, 256, 0);
+  double start = g.match.Now;
   const char* expected[] = {"digger1", "digger2", "digger3", "digger2", "digger1"};
   for (int step = 0; step < 5; ++step) {
-    g.Now = start + step * 0.125 - g.FrameDelta;
+    g.match.Now = start + step * 0.125 - g.match.FrameDelta;
     Frame(UpdateDiggers);
     EXPECT_EQ(Lists().Diggers[0].look.MaterialName(), expected[step]) << step;
   }
@@ -130,29 +130,29 @@ TEST_F(BonusObjects, DiggerTurnsItsDrillAndLeavesPastTheRightEdge) {
 }
 
 TEST_F(BonusObjects, WallWalkerBuildsANeutralWallAlongItsRowOnly) {
-  g.ArenaMap.Clear();
-  AddXonixWalker(g, 0, 100);
+  g.match.ArenaMap.Clear();
+  AddXonixWalker(g.match, 0, 100);
   int frames = 0;
   while (!Lists().XonixWalkers.empty() && frames < 10000) Frame(UpdateWallWalkers), ++frames;
   EXPECT_NEAR(frames, 640 / 0.3, 2);
   for (int x = 0; x < kArenaWidth; ++x) {
-    ASSERT_EQ(g.ArenaMap.At(x, 100), WallCell) << x;
-    ASSERT_EQ(g.ArenaMap.At(x, 99), EmptyCell) << x;
-    ASSERT_EQ(g.ArenaMap.At(x, 101), EmptyCell) << x;
+    ASSERT_EQ(g.match.ArenaMap.At(x, 100), WallCell) << x;
+    ASSERT_EQ(g.match.ArenaMap.At(x, 99), EmptyCell) << x;
+    ASSERT_EQ(g.match.ArenaMap.At(x, 101), EmptyCell) << x;
   }
 }
 
 TEST_F(BonusObjects, WallWalkerNeverWritesPastTheLastColumn) {
-  g.ArenaMap.Clear();
-  g.FrameDelta = 0.5;  // a long frame: 15 columns in one step
-  AddXonixWalker(g, 600, 200);
+  g.match.ArenaMap.Clear();
+  g.match.FrameDelta = 0.5;  // a long frame: 15 columns in one step
+  AddXonixWalker(g.match, 600, 200);
   Frame(UpdateWallWalkers);
-  for (int x = 600; x < kArenaWidth; ++x) EXPECT_EQ(g.ArenaMap.At(x, 200), WallCell);
+  for (int x = 600; x < kArenaWidth; ++x) EXPECT_EQ(g.match.ArenaMap.At(x, 200), WallCell);
   // The cells just after the row's end are the start of the next row.
-  for (int x = 0; x < 20; ++x) EXPECT_EQ(g.ArenaMap.At(x, 201), EmptyCell) << x;
-  AddXonixWalker(g, 100, 407.6f);  // rounds to row 408: outside the grid, nothing written
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(g.match.ArenaMap.At(x, 201), EmptyCell) << x;
+  AddXonixWalker(g.match, 100, 407.6f);  // rounds to row 408: outside the grid, nothing written
   Frame(UpdateWallWalkers);
-  for (int x = 0; x < kArenaWidth; ++x) ASSERT_EQ(g.ArenaMap.At(x, 407), EmptyCell);
+  for (int x = 0; x < kArenaWidth; ++x) ASSERT_EQ(g.match.ArenaMap.At(x, 407), EmptyCell);
 }
 
 // Fuse 100 / S seconds, then half a second of blast, whatever the speed.
@@ -162,43 +162,43 @@ TEST_F(BonusObjects, FuseAndExplosionTimingAtTwoSpeeds) {
     double fuse;
   };
   for (const Case& c : {Case{50, 2.0}, Case{100, 1.0}}) {
-    ClearBonusObjects(g);
-    g.GlobalSpeed = c.speed;
-    g.gates.BombSoundReady = true;
+    ClearBonusObjects(g.match);
+    g.match.GlobalSpeed = c.speed;
+    g.match.gates.BombSoundReady = true;
     size_t soundsBefore = Sounds().size();
-    AddBomb(g, 316, 256);
-    const double laid = g.Now;
+    AddBomb(g.match, 316, 256);
+    const double laid = g.match.Now;
     double exploded = -1, gone = -1;
     for (int f = 0; f < 1000 && gone < 0; ++f) {
       Frame(UpdateBombs);
       if (Lists().Bombs.empty()) {
-        gone = g.Now;
+        gone = g.match.Now;
       } else if (Lists().Bombs[0].stage == 1 && exploded < 0) {
-        exploded = g.Now;
+        exploded = g.match.Now;
       }
     }
     SCOPED_TRACE(c.speed);
     EXPECT_DOUBLE_EQ(Lists().BombFuse, c.fuse);
     EXPECT_GT(exploded - laid, c.fuse);
-    EXPECT_LE(exploded - laid, c.fuse + g.FrameDelta + 1e-9);
+    EXPECT_LE(exploded - laid, c.fuse + g.match.FrameDelta + 1e-9);
     EXPECT_GT(gone - exploded, kBombBlastSeconds);
-    EXPECT_LE(gone - exploded, kBombBlastSeconds + g.FrameDelta + 1e-9);
+    EXPECT_LE(gone - exploded, kBombBlastSeconds + g.match.FrameDelta + 1e-9);
     ASSERT_EQ(Sounds().size(), soundsBefore + 1);
     EXPECT_EQ(Sounds().back(), "bomb.mp3");
-    EXPECT_EQ(g.events.raised.back().kind, MatchEvent::Kind::SoundPanned);
-    EXPECT_EQ(g.events.raised.back().value, 0) << "the bomb sounds from the middle";
+    EXPECT_EQ(g.match.events.raised.back().kind, MatchEvent::Kind::SoundPanned);
+    EXPECT_EQ(g.match.events.raised.back().value, 0) << "the bomb sounds from the middle";
   }
 }
 
 TEST_F(BonusObjects, BombsGoingOffTogetherSoundOnce) {
-  AddBomb(g, 100, 100);
-  AddBomb(g, 200, 100);
-  g.Now += 2.5;
-  UpdateBombs(g);
+  AddBomb(g.match, 100, 100);
+  AddBomb(g.match, 200, 100);
+  g.match.Now += 2.5;
+  UpdateBombs(g.match);
   EXPECT_EQ(CountSound("bomb.mp3"), 1);
-  AddBomb(g, 300, 100);
-  g.Now += 2.1;  // the third one 2.1 s later: the gate has opened again
-  UpdateBombs(g);
+  AddBomb(g.match, 300, 100);
+  g.match.Now += 2.1;  // the third one 2.1 s later: the gate has opened again
+  UpdateBombs(g.match);
   EXPECT_EQ(CountSound("bomb.mp3"), 2);
 }
 
@@ -207,7 +207,7 @@ TEST_F(BonusObjects, BurningBombIsAMineForEverybody) {
   TCerv& outside = Place(1, 207.1, 200);
   TCerv& cloned = Place(2, 400, 300);
   AddClone(cloned, 4, 200, 194);
-  AddBomb(g, 216, 256);  // centre (200, 200)
+  AddBomb(g.match, 216, 256);  // centre (200, 200)
   Frame(UpdateBombs);
   EXPECT_FALSE(eater.alive);
   EXPECT_TRUE(outside.alive);
@@ -227,14 +227,14 @@ TEST_F(BonusObjects, BlastIsACrossOfFivePoints) {
   };
   const double cx = 300, cy = 200;
   for (const Case& c : cases) {
-    ClearBonusObjects(g);
+    ClearBonusObjects(g.match);
     TCerv& w = Place(5, cx + c.x, cy + c.y);
     TCerv& m = Place(6, 50, 50);
     m.cloneAlive.fill(0);
     AddClone(m, 0, cx + c.x, cy + c.y);
-    AddBomb(g, cx + 16, cy + 56);
+    AddBomb(g.match, cx + 16, cy + 56);
     Lists().Bombs[0].stage = 1;
-    Lists().Bombs[0].startTime = g.Now;
+    Lists().Bombs[0].startTime = g.match.Now;
     Frame(UpdateBombs);
     EXPECT_EQ(!w.alive, c.dies) << c.x << ", " << c.y;
     EXPECT_EQ(!m.cloneAlive[0], c.dies) << c.x << ", " << c.y;
@@ -252,11 +252,11 @@ TEST_F(BonusObjects, BlastIsACrossOfFivePoints) {
 }
 
 TEST_F(BonusObjects, ClearingTheListsEmptiesThemAll) {
-  AddFireBall(g, 1, 2, 1, 0, 0);
-  AddDigger(g, 1, 2, 0);
-  AddXonixWalker(g, 1, 2);
-  AddBomb(g, 1, 2);
-  ClearBonusObjects(g);
+  AddFireBall(g.match, 1, 2, 1, 0, 0);
+  AddDigger(g.match, 1, 2, 0);
+  AddXonixWalker(g.match, 1, 2);
+  AddBomb(g.match, 1, 2);
+  ClearBonusObjects(g.match);
   EXPECT_TRUE(Lists().BonusShots.empty());
   EXPECT_TRUE(Lists().Diggers.empty());
   EXPECT_TRUE(Lists().XonixWalkers.empty());

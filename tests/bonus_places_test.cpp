@@ -15,11 +15,11 @@ using testing::BonusGame;
 
 class BonusPlaces : public BonusGame {
  protected:
-  BonusSlot& Slot(int i = 0) { return g.bonus.slots[static_cast<size_t>(i)]; }
+  BonusSlot& Slot(int i = 0) { return g.match.bonus.slots[static_cast<size_t>(i)]; }
   // One playing frame of place i, the clock moved on first.
   void Frame(int i = 0) {
     Tick();
-    UpdateBonusSlot(g, i);
+    UpdateBonusSlot(g.match, i);
   }
   // A place showing a bonus of `kind` at cell (x, y) in `state`, with time left.
   void Showing(BonusKind kind, int x, int y, BonusState state = BonusState::Lasting) {
@@ -29,18 +29,18 @@ class BonusPlaces : public BonusGame {
     b.x = x;
     b.y = y;
     b.timer = 10;
-    b.shownAt = g.Now;
+    b.shownAt = g.match.Now;
     b.picture.visible = true;
   }
 };
 
 TEST_F(BonusPlaces, WithTheOptionOffNothingAppearsAndNothingSounds) {
-  g.settings.game.bonus = 0;
+  g.match.settings.game.bonus = 0;
   for (int f = 0; f < 3000; ++f) {
     Tick();
-    for (int i = 0; i < kBonusSlots; ++i) UpdateBonusSlot(g, i);
+    for (int i = 0; i < kBonusSlots; ++i) UpdateBonusSlot(g.match, i);
   }
-  for (const BonusSlot& b : g.bonus.slots) {
+  for (const BonusSlot& b : g.match.bonus.slots) {
     EXPECT_EQ(b.state, BonusState::Start);
     EXPECT_FALSE(b.swirl.visible);
     EXPECT_FALSE(b.picture.visible);
@@ -50,8 +50,8 @@ TEST_F(BonusPlaces, WithTheOptionOffNothingAppearsAndNothingSounds) {
 
 // One whole cycle at S = 50 with 10 ms frames: what is seen when, and how long it lasts.
 TEST_F(BonusPlaces, CycleRunsThroughSwirlStayAndBlinksBackToStart) {
-  g.match.HalfPlayerCount = 6;
-  UpdateBonusSlot(g, 0);
+  g.match.score.HalfPlayerCount = 6;
+  UpdateBonusSlot(g.match, 0);
   ASSERT_EQ(Slot().state, BonusState::Waiting);
   double wait = Slot().timer;
   EXPECT_GE(wait, 0.0);
@@ -75,7 +75,7 @@ TEST_F(BonusPlaces, CycleRunsThroughSwirlStayAndBlinksBackToStart) {
   EXPECT_EQ(b.picture.y, b.y + 56);
   EXPECT_EQ(b.picture.MaterialName(), BonusFirstFrame(b.kind));
   ASSERT_EQ(Sounds(), std::vector<std::string>{"bonus.mp3"});
-  EXPECT_EQ(g.events.raised.back().x, b.x - 1);
+  EXPECT_EQ(g.match.events.raised.back().x, b.x - 1);
 
   // The picture comes after 0.72 s of swirl, the swirl ends after 1.44 s.
   int toPicture = 0;
@@ -131,23 +131,23 @@ TEST_F(BonusPlaces, PictureAnimatesFourStepsASecondFromWhenItWasShown) {
   Showing(BonusKind::Fire, 200, 200);
   const char* expected[] = {"fire1", "fire2", "fire1", "fire3", "fire1"};
   for (int step = 0; step < 5; ++step) {
-    g.Now = Slot().shownAt + step * 0.25;
-    AnimateBonus(g, Slot());
+    g.match.Now = Slot().shownAt + step * 0.25;
+    AnimateBonus(g.match, Slot());
     EXPECT_EQ(Slot().picture.MaterialName(), expected[step]) << step;
   }
-  g.Now = Slot().shownAt + 0.125;  // exactly half a step: to the even step
-  AnimateBonus(g, Slot());
+  g.match.Now = Slot().shownAt + 0.125;  // exactly half a step: to the even step
+  AnimateBonus(g.match, Slot());
   EXPECT_EQ(Slot().picture.MaterialName(), "fire1");
-  g.Now = Slot().shownAt + 0.375;
-  AnimateBonus(g, Slot());
+  g.match.Now = Slot().shownAt + 0.375;
+  AnimateBonus(g.match, Slot());
   EXPECT_EQ(Slot().picture.MaterialName(), "fire1");
 }
 
 TEST_F(BonusPlaces, FasterGamesHaveShorterWaits) {
-  g.GlobalSpeed = 150;  // random(10) / 10: at most 0.9 s
+  g.match.GlobalSpeed = 150;  // random(10) / 10: at most 0.9 s
   for (int n = 0; n < 200; ++n) {
     Slot().state = BonusState::Start;
-    UpdateBonusSlot(g, 0);
+    UpdateBonusSlot(g.match, 0);
     EXPECT_LE(Slot().timer, 0.9 + 1e-9);
   }
 }
@@ -172,22 +172,23 @@ TEST_F(BonusPlaces, ImmunityBonusesAreRationedByHalfThePlayers) {
       {12, 3, 2, false},  // five about
   };
   for (const Case& c : cases) {
-    g.match.HalfPlayerCount = c.players / 2;
+    g.match.score.HalfPlayerCount = c.players / 2;
     std::set<int> kinds;
     bool countsOk = true;
     for (int n = 0; n < 400; ++n) {
-      g.bonus.NoRocketCount = c.rocketsAbout;
-      g.bonus.NoVirusCount = c.virusesAbout;
+      g.match.bonus.NoRocketCount = c.rocketsAbout;
+      g.match.bonus.NoVirusCount = c.virusesAbout;
       Slot().state = BonusState::Waiting;
       Slot().timer = -1;
-      UpdateBonusSlot(g, 0);
+      UpdateBonusSlot(g.match, 0);
       ASSERT_EQ(Slot().state, BonusState::Appearing);
       int k = static_cast<int>(Slot().kind);
       kinds.insert(k);
       int rockets = c.rocketsAbout + (k == static_cast<int>(BonusKind::NoRocket) ? 1 : 0);
       int viruses = c.virusesAbout + (k == static_cast<int>(BonusKind::NoVirus) ? 1 : 0);
       // A replaced draw leaves the counts as they were.
-      countsOk = countsOk && g.bonus.NoRocketCount == rockets && g.bonus.NoVirusCount == viruses;
+      countsOk = countsOk && g.match.bonus.NoRocketCount == rockets &&
+                 g.match.bonus.NoVirusCount == viruses;
     }
     SCOPED_TRACE(c.players);
     EXPECT_TRUE(countsOk);
@@ -198,14 +199,14 @@ TEST_F(BonusPlaces, ImmunityBonusesAreRationedByHalfThePlayers) {
 }
 
 TEST_F(BonusPlaces, AnImmunityThatVanishesUntakenFreesItsPlaceInTheRation) {
-  g.match.HalfPlayerCount = 2;
-  g.bonus.NoRocketCount = 1;  // drawn earlier in the round
+  g.match.score.HalfPlayerCount = 2;
+  g.match.bonus.NoRocketCount = 1;  // drawn earlier in the round
   Showing(BonusKind::NoRocket, 300, 200, BonusState::LastShow);
   Slot().timer = 0.001;
   Frame();
   EXPECT_EQ(Slot().state, BonusState::Start);
   EXPECT_FALSE(Slot().picture.visible);
-  EXPECT_EQ(g.bonus.NoRocketCount, 0);
+  EXPECT_EQ(g.match.bonus.NoRocketCount, 0);
 }
 
 // The box is 16 by 16 cells around (x - 1, y + 1) and open at its edges; the main head
@@ -297,28 +298,28 @@ TEST_F(BonusPlaces, RoundResetHidesEveryPlaceAndClearsTheCounts) {
     Slot(i).picture.visible = true;
     Slot(i).swirl.visible = true;
   }
-  g.bonus.NoRocketCount = 3;
-  g.bonus.NoVirusCount = 2;
-  ResetBonusRound(g);
+  g.match.bonus.NoRocketCount = 3;
+  g.match.bonus.NoVirusCount = 2;
+  ResetBonusRound(g.match);
   for (int i = 0; i < kBonusSlots; ++i) {
     EXPECT_EQ(Slot(i).state, BonusState::Start);
     EXPECT_FALSE(Slot(i).picture.visible);
     EXPECT_FALSE(Slot(i).swirl.visible);
   }
-  EXPECT_EQ(g.bonus.NoRocketCount, 0);
-  EXPECT_EQ(g.bonus.NoVirusCount, 0);
+  EXPECT_EQ(g.match.bonus.NoRocketCount, 0);
+  EXPECT_EQ(g.match.bonus.NoVirusCount, 0);
 }
 
 TEST_F(BonusPlaces, PlacesOpenWithTheMatchAndCloseWhenItIsLeft) {
-  OpenBonusPlaces(g);  // a second match start
+  OpenBonusPlaces(g.match);  // a second match start
   const BonusSlot& b = Slot(11);
   EXPECT_EQ(b.swirl.width, 96);
   EXPECT_EQ(b.swirl.height, 192);
   EXPECT_EQ(b.swirl.library, LibGLMLMyst);
   EXPECT_EQ(b.picture.width, 16);
   EXPECT_EQ(b.picture.library, LibGLMLMyst);
-  CloseBonusPlaces(g);
-  UpdateBonusSlot(g, 0);  // no match: the place stays put
+  CloseBonusPlaces(g.match);
+  UpdateBonusSlot(g.match, 0);  // no match: the place stays put
   EXPECT_EQ(Slot().state, BonusState::Start);
 }
 

@@ -18,9 +18,9 @@ constexpr uint32_t Opaque(uint32_t bgr) { return bgr | 0xFF000000u; }
 class HooksTest : public ::testing::Test {
  protected:
   HooksTest() {
-    CreateWorms(g);
-    g.phase = GamePhase::Playing;
-    g.settings.game.positions = 1;
+    CreateWorms(g.match);
+    g.match.phase = GamePhase::Playing;
+    g.match.settings.game.positions = 1;
   }
   uint32_t Before(int x, int y) const { return g.beforeCanvas.At(x, y); }
   uint32_t After(int x, int y) const { return g.afterCanvas.At(x, y); }
@@ -28,7 +28,7 @@ class HooksTest : public ::testing::Test {
 };
 
 TEST_F(HooksTest, ArenaFrameInTheMatchPhasesOnly) {
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
   for (auto [x, y] : std::vector<std::pair<int, int>>{
            {16, 56}, {16, 464}, {624, 56}, {624, 464}, {625, 464}, {300, 56}}) {
     EXPECT_EQ(Before(x, y), Opaque(0xFFFFFF)) << x << ", " << y;
@@ -39,10 +39,10 @@ TEST_F(HooksTest, ArenaFrameInTheMatchPhasesOnly) {
 
   for (GamePhase phase :
        {GamePhase::MainMenu, GamePhase::SetupMenu, GamePhase::Loading, GamePhase::AboutScreen}) {
-    g.phase = phase;
-    g.Worm(0).alive = 1;
-    g.ArenaMap.At(10, 10) = 0;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    g.match.phase = phase;
+    g.match.Worm(0).alive = 1;
+    g.match.ArenaMap.At(10, 10) = 0;
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
     EXPECT_EQ(Before(16, 56), kNone) << int(phase);
     EXPECT_EQ(Before(26, 66), kNone) << int(phase);
     EXPECT_EQ(Before(6, 64), kNone) << int(phase);
@@ -50,15 +50,15 @@ TEST_F(HooksTest, ArenaFrameInTheMatchPhasesOnly) {
 }
 
 TEST_F(HooksTest, EnergyBarsFullAndNearlyEmpty) {
-  TCerv& left = g.Worm(0);    // green, left edge, top bar
-  TCerv& right = g.Worm(5);   // magenta, right edge, second bar
-  TCerv& bottom = g.Worm(9);  // orange, bottom edge, second bar
+  TCerv& left = g.match.Worm(0);    // green, left edge, top bar
+  TCerv& right = g.match.Worm(5);   // magenta, right edge, second bar
+  TCerv& bottom = g.match.Worm(9);  // orange, bottom edge, second bar
   left.alive = right.alive = bottom.alive = 1;
   left.energy = 200;  // shown as a full 81 pixels
   right.energy = 1;   // one pixel
   bottom.energy = 81;
-  g.Worm(1).alive = 0;
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  g.match.Worm(1).alive = 0;
+  BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
 
   // Left: frame, then colour in x 6..8 and dim colour in x 9..10 from y 64 down 81 rows.
   EXPECT_EQ(Before(5, 64), Opaque(0xFFFFFF));
@@ -92,9 +92,9 @@ TEST_F(HooksTest, EnergyBarsFullAndNearlyEmpty) {
 }
 
 TEST_F(HooksTest, TrailsInColourDimOrHiddenByPhase) {
-  g.ArenaMap.At(10, 20) = 3;     // cyan
-  g.ArenaMap.At(607, 407) = 12;  // the neutral wall, white
-  g.ArenaMap.At(1, 1) = 200;     // never written by the game: not drawn
+  g.match.ArenaMap.At(10, 20) = 3;     // cyan
+  g.match.ArenaMap.At(607, 407) = 12;  // the neutral wall, white
+  g.match.ArenaMap.At(1, 1) = 200;     // never written by the game: not drawn
   struct Case {
     GamePhase phase;
     uint8_t positions;
@@ -111,20 +111,20 @@ TEST_F(HooksTest, TrailsInColourDimOrHiddenByPhase) {
       {GamePhase::ShowingGo, 1, Opaque(0xFFFF00)},
   };
   for (const Case& c : cases) {
-    g.phase = c.phase;
-    g.settings.game.positions = c.positions;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    g.match.phase = c.phase;
+    g.match.settings.game.positions = c.positions;
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
     EXPECT_EQ(Before(26, 76), c.want) << int(c.phase) << "/" << int(c.positions);
     EXPECT_EQ(Before(16, 56), Opaque(0xFFFFFF)) << "the frame is always drawn";
   }
-  g.phase = GamePhase::Playing;
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  g.match.phase = GamePhase::Playing;
+  BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
   EXPECT_EQ(Before(623, 463), Opaque(0xFFFFFF));
   EXPECT_EQ(Before(17, 57), kNone);
 }
 
 TEST_F(HooksTest, BackgroundGridScrollsByDirection) {
-  g.settings.game.backgroundEffect = 1;
+  g.match.settings.game.backgroundEffect = 1;
   BackgroundGrid& b = g.BackgroundLines;
   b.colour = 0x102030;
   b.verticalSpacing = 100;
@@ -137,9 +137,9 @@ TEST_F(HooksTest, BackgroundGridScrollsByDirection) {
     int direction, firstRow;
   } cases[] = {{0, 1, 0}, {0, 0, 19}, {1, 1, 5}, {1, 0, 14}, {0.5, 1, 2}};  // 2.5 rounds to 2
   for (const Case& c : cases) {
-    g.Now = c.now;
+    g.match.Now = c.now;
     b.horizontalDirection = c.direction;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
     std::vector<int> rows;
     for (int y = 0; y < kViewHeight; ++y) {
       if (y == 56 || y == 464) continue;  // the arena frame
@@ -151,13 +151,13 @@ TEST_F(HooksTest, BackgroundGridScrollsByDirection) {
     EXPECT_EQ(Before(50, c.firstRow), Opaque(0x102030));
   }
   // Not while a round is being set up.
-  g.phase = GamePhase::RoundStart;
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  g.match.phase = GamePhase::RoundStart;
+  BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
   EXPECT_EQ(Before(50, 5), kNone);
 }
 
 TEST_F(HooksTest, RandomiseBackgroundDrawsInItsOrder) {
-  Rng replay = g.matchRng;
+  Rng replay = g.match.matchRng;
   RandomiseBackground(g.BackgroundLines, g.lookRng);
   const BackgroundGrid& b = g.BackgroundLines;
   uint32_t r = static_cast<uint32_t>(replay.Random(64));
@@ -173,7 +173,7 @@ TEST_F(HooksTest, RandomiseBackgroundDrawsInItsOrder) {
 }
 
 TEST_F(HooksTest, PopupFrameAndLoadingBarOverTheScene) {
-  g.phase = GamePhase::Loading;
+  g.match.phase = GamePhase::Loading;
   g.menu.PopupFrameShown = true;
   g.menu.PopupFrameX = 100;
   g.menu.PopupFrameY = 200;
@@ -204,7 +204,7 @@ TEST_F(HooksTest, PopupFrameAndLoadingBarOverTheScene) {
 
   for (auto [phase, last] : std::vector<std::pair<GamePhase, int>>{{GamePhase::Loading, -1},
                                                                    {GamePhase::MainMenu, 10}}) {
-    g.phase = phase;
+    g.match.phase = phase;
     g.assets.PreloadLast = last;
     AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
     EXPECT_EQ(After(279, 300), kNone) << int(phase);

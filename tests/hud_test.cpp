@@ -21,16 +21,16 @@ namespace {
 struct HudGame : ::testing::Test {
   void SetUp() override {
     g.presentation.classic = true;
-    for (auto& p : g.settings.players) {
+    for (auto& p : g.match.settings.players) {
       p.controller = CtrlOff;
       p.team = 1;
     }
-    g.settings.game.showGameNumber = g.settings.game.showGameTime = 1;
-    g.settings.game.showRealTime = g.settings.game.showScore = 1;
+    g.match.settings.game.showGameNumber = g.match.settings.game.showGameTime = 1;
+    g.match.settings.game.showRealTime = g.match.settings.game.showScore = 1;
   }
   void Play(int slot, int team = 1) {
-    g.settings.players[slot].controller = CtrlHuman;
-    g.settings.players[slot].team = static_cast<uint8_t>(team);
+    g.match.settings.players[slot].controller = CtrlHuman;
+    g.match.settings.players[slot].team = static_cast<uint8_t>(team);
   }
   // Visible digits of a group, left to right, as text with their x positions.
   static std::string Shown(const std::vector<Sprite*>& digits, std::vector<float>* xs = nullptr) {
@@ -54,26 +54,26 @@ struct HudGame : ::testing::Test {
 TEST_F(HudGame, NumbersLayOutFromTheirBaseX) {
   Play(0);
   Play(1);
-  BuildHud(g.Hud(), g);
+  BuildHud(g.Hud(), g.match);
   struct Case {
     int rounds;
     const char* text;
     std::vector<float> xs;
   } cases[] = {{1000, "1000", {260, 272, 284, 296}}, {7, "7", {260}}, {42, "42", {260, 272}}};
   for (const Case& c : cases) {
-    g.match.RoundsLeft = c.rounds;
-    UpdateGameNumber(g.Hud(), g);
+    g.match.score.RoundsLeft = c.rounds;
+    UpdateGameNumber(g.Hud(), g.match);
     std::vector<float> xs;
     EXPECT_EQ(Shown(g.hud.roundsDigits, &xs), c.text);
     EXPECT_EQ(xs, c.xs);
   }
   // Game time: five digits at most, the last five of a longer number.
-  g.match.RoundStartTime = 0;
-  g.Now = 123456.4;
-  UpdateGameTime(g.Hud(), g);
+  g.match.score.RoundStartTime = 0;
+  g.match.Now = 123456.4;
+  UpdateGameTime(g.Hud(), g.match);
   EXPECT_EQ(Shown(g.hud.gameTimeDigits), "23456");
-  g.Now = 2.5;  // halves round to even
-  UpdateGameTime(g.Hud(), g);
+  g.match.Now = 2.5;  // halves round to even
+  UpdateGameTime(g.Hud(), g.match);
   EXPECT_EQ(Shown(g.hud.gameTimeDigits), "2");
 }
 
@@ -82,10 +82,10 @@ TEST_F(HudGame, MatchTakesRoundsFromScoreLimitAndRemoveFreesEverything) {
   Play(3);
   Play(5);
   size_t before = g.scene.Sprites().size();
-  g.settings.game.scoreLimit = 8;  // out of the table: the longest match
-  BeginMatch(g, 0);
-  EXPECT_EQ(g.match.RoundsLeft, 1000);
-  BuildHud(g.Hud(), g);
+  g.match.settings.game.scoreLimit = 8;  // out of the table: the longest match
+  BeginMatch(g.match, 0);
+  EXPECT_EQ(g.match.score.RoundsLeft, 1000);
+  BuildHud(g.Hud(), g.match);
   EXPECT_EQ(g.hud.markers.size(), 3u);
   RemoveHud(g.Hud());
   // Only the caption words remain (they belong to the word list).
@@ -94,16 +94,16 @@ TEST_F(HudGame, MatchTakesRoundsFromScoreLimitAndRemoveFreesEverything) {
 
 TEST_F(HudGame, ScoreboardRanksByWinsAndKeepsSlotOrderOnTies) {
   for (int s : {1, 4, 7}) Play(s);
-  g.match.RoundWins = {};
-  g.match.RoundWins[1] = 2;
-  g.match.RoundWins[4] = 5;
-  g.match.RoundWins[7] = 2;
-  EXPECT_EQ(PlayerAtRank(g, 0), 4);
-  EXPECT_EQ(PlayerAtRank(g, 1), 1);
-  EXPECT_EQ(PlayerAtRank(g, 2), 7);
-  EXPECT_EQ(PlayerAtRank(g, 3), -1);
-  BuildHud(g.Hud(), g);
-  UpdateScores(g.Hud(), g);
+  g.match.score.RoundWins = {};
+  g.match.score.RoundWins[1] = 2;
+  g.match.score.RoundWins[4] = 5;
+  g.match.score.RoundWins[7] = 2;
+  EXPECT_EQ(PlayerAtRank(g.match, 0), 4);
+  EXPECT_EQ(PlayerAtRank(g.match, 1), 1);
+  EXPECT_EQ(PlayerAtRank(g.match, 2), 7);
+  EXPECT_EQ(PlayerAtRank(g.match, 3), -1);
+  BuildHud(g.Hud(), g.match);
+  UpdateScores(g.Hud(), g.match);
   EXPECT_EQ(g.hud.markers[0]->MaterialName(), ColourName(4));
   EXPECT_EQ(g.hud.markers[2]->MaterialName(), ColourName(7));
   std::vector<float> xs;
@@ -115,22 +115,22 @@ TEST_F(HudGame, TeamsCountOnlyTakingPartSlots) {
   Play(0, 2);
   Play(1, 2);
   Play(2, 4);
-  g.settings.players[3].team = 3;  // off: does not count
-  EXPECT_EQ(TeamCount(g), 2);
-  EXPECT_EQ(NthUsedTeam(g, 0), 1);
-  EXPECT_EQ(NthUsedTeam(g, 1), 3);
-  EXPECT_EQ(NthUsedTeam(g, 2), -1);
-  g.match.TeamMode = 1;
-  g.match.TeamWins = {0, 1, 0, 3};
-  EXPECT_EQ(TeamAtRank(g, 0), 3);
-  BuildHud(g.Hud(), g);
-  UpdateScores(g.Hud(), g);
+  g.match.settings.players[3].team = 3;  // off: does not count
+  EXPECT_EQ(TeamCount(g.match), 2);
+  EXPECT_EQ(NthUsedTeam(g.match, 0), 1);
+  EXPECT_EQ(NthUsedTeam(g.match, 1), 3);
+  EXPECT_EQ(NthUsedTeam(g.match, 2), -1);
+  g.match.score.TeamMode = 1;
+  g.match.score.TeamWins = {0, 1, 0, 3};
+  EXPECT_EQ(TeamAtRank(g.match, 0), 3);
+  BuildHud(g.Hud(), g.match);
+  UpdateScores(g.Hud(), g.match);
   EXPECT_EQ(g.hud.teamNumbers[0]->MaterialName(), "4");
 }
 
 TEST_F(HudGame, ClockShowsHoursAndMinutes) {
   Play(0);
-  BuildHud(g.Hud(), g);
+  BuildHud(g.Hud(), g.match);
   std::tm t{};
   t.tm_year = 126;
   t.tm_mon = 0;
@@ -198,10 +198,10 @@ struct ReadableHud : HudGame {
     g.clockTime = [when] { return when; };
   }
   void Update() {
-    UpdateGameNumber(g.Hud(), g);
-    UpdateGameTime(g.Hud(), g);
+    UpdateGameNumber(g.Hud(), g.match);
+    UpdateGameTime(g.Hud(), g.match);
     UpdateRealTime(g.Hud(), g.WallClock());
-    UpdateScores(g.Hud(), g);
+    UpdateScores(g.Hud(), g.match);
   }
 };
 
@@ -211,20 +211,20 @@ TEST_F(HudGame, ClassicDisplayKeepsTheGamesOwnSizesAndPlaces) {
   const long long when = NinePastNine();
   g.clockTime = [when] { return when; };
   for (int s : {0, 1, 2}) Play(s, s == 2 ? 3 : 1);
-  g.match.RoundsLeft = 21;
-  g.match.RoundStartTime = 0;
-  g.Now = 7;
-  g.match.RoundWins = {};
-  g.match.RoundWins[1] = 12;
-  g.match.TeamWins = {3, 0, 0, 0};
+  g.match.score.RoundsLeft = 21;
+  g.match.score.RoundStartTime = 0;
+  g.match.Now = 7;
+  g.match.score.RoundWins = {};
+  g.match.score.RoundWins[1] = 12;
+  g.match.score.TeamWins = {3, 0, 0, 0};
   for (int teams : {0, 1}) {
     SCOPED_TRACE(teams ? "teams" : "free for all");
-    g.match.TeamMode = teams;
-    BuildHud(g.Hud(), g);
-    UpdateGameNumber(g.Hud(), g);
-    UpdateGameTime(g.Hud(), g);
+    g.match.score.TeamMode = teams;
+    BuildHud(g.Hud(), g.match);
+    UpdateGameNumber(g.Hud(), g.match);
+    UpdateGameTime(g.Hud(), g.match);
     UpdateRealTime(g.Hud(), g.WallClock());
-    UpdateScores(g.Hud(), g);
+    UpdateScores(g.Hud(), g.match);
     const HudState& h = g.hud;
     ExpectPlaced(h.roundsDigits, {32, 20, {260, 272}});
     ExpectPlaced(h.gameTimeDigits, {32, 20, {450}});
@@ -252,18 +252,18 @@ TEST_F(HudGame, ClassicDisplayKeepsTheGamesOwnSizesAndPlaces) {
 TEST_F(ReadableHud, NumbersUseTheirPicturesSizeAndTheClockStaysInTheView) {
   Play(0);
   Play(1);
-  BuildHud(g.Hud(), g);
+  BuildHud(g.Hud(), g.match);
   struct Case {
     int rounds;
     std::vector<float> xs;
   } cases[] = {{1000, {260, 269, 278, 287}}, {7, {260}}, {42, {260, 269}}};
   for (const Case& c : cases) {
-    g.match.RoundsLeft = c.rounds;
+    g.match.score.RoundsLeft = c.rounds;
     Update();
     ExpectPlaced(g.hud.roundsDigits, {16, 12, c.xs});
   }
-  g.match.RoundStartTime = 0;
-  g.Now = 123456.4;
+  g.match.score.RoundStartTime = 0;
+  g.match.Now = 123456.4;
   Update();
   EXPECT_EQ(Shown(g.hud.gameTimeDigits), "23456");
   ExpectPlaced(g.hud.gameTimeDigits, {16, 12, {450, 459, 468, 477, 486}});
@@ -282,13 +282,13 @@ TEST_F(ReadableHud, ScoresSitUnderTheirPlayersSquareOrTheirTeamsBadge) {
   for (int s = 0; s < 12; ++s) Play(s, 1 + s % 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wins);
-    g.match.RoundWins = {};
-    g.match.RoundWins[5] = c.wins;
-    g.match.TeamWins = {0, 0, c.wins, 0};
+    g.match.score.RoundWins = {};
+    g.match.score.RoundWins[5] = c.wins;
+    g.match.score.TeamWins = {0, 0, c.wins, 0};
     for (int teams : {0, 1}) {
       SCOPED_TRACE(teams ? "teams" : "free for all");
-      g.match.TeamMode = teams;
-      BuildHud(g.Hud(), g);
+      g.match.score.TeamMode = teams;
+      BuildHud(g.Hud(), g.match);
       Update();
       const HudState& h = g.hud;
       const float middle = teams ? 228 : 190;
@@ -330,7 +330,7 @@ TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
   g.TitleSprite->SetMaterial(&g.scene.Library(LibGlmlzorbel), "zorbel");
   const long long when = NinePastNine() + 14 * 3600 + 49 * 60;  // 23:58
   g.clockTime = [when] { return when; };
-  GameSetup& s = g.settings.game;
+  GameSetup& s = g.match.settings.game;
   s.showGameNumber = s.showGameTime = s.showRealTime = s.showScore = 1;
 
   struct Box {
@@ -374,20 +374,20 @@ TEST(HudPictures, NothingOverlapsOrLeavesTheStripAboveTheArena) {
                      (teams ? ", " + std::to_string(teamCount) + " teams" : "") + ", numbers " +
                      std::to_string(v.wins));
         for (int slot = 0; slot < 12; ++slot) {
-          g.settings.players[slot].controller = slot < players ? CtrlCpuIq10 : CtrlOff;
-          g.settings.players[slot].team = static_cast<uint8_t>(1 + slot % teamCount);
+          g.match.settings.players[slot].controller = slot < players ? CtrlCpuIq10 : CtrlOff;
+          g.match.settings.players[slot].team = static_cast<uint8_t>(1 + slot % teamCount);
         }
-        g.match.TeamMode = teams;
-        g.match.RoundWins.fill(v.wins);
-        g.match.TeamWins.fill(v.wins);
-        g.match.RoundsLeft = v.rounds;
-        g.match.RoundStartTime = 0;
-        g.Now = v.seconds;
-        BuildHud(g.Hud(), g);
-        UpdateGameNumber(g.Hud(), g);
-        UpdateGameTime(g.Hud(), g);
+        g.match.score.TeamMode = teams;
+        g.match.score.RoundWins.fill(v.wins);
+        g.match.score.TeamWins.fill(v.wins);
+        g.match.score.RoundsLeft = v.rounds;
+        g.match.score.RoundStartTime = 0;
+        g.match.Now = v.seconds;
+        BuildHud(g.Hud(), g.match);
+        UpdateGameNumber(g.Hud(), g.match);
+        UpdateGameTime(g.Hud(), g.match);
         UpdateRealTime(g.Hud(), g.WallClock());
-        UpdateScores(g.Hud(), g);
+        UpdateScores(g.Hud(), g.match);
 
         std::vector<Box> shown = {inkOf(*g.TitleSprite)};
         for (const auto& n : g.menu.MainList().Nodes()) shown.push_back(inkOf(*n->sprite));

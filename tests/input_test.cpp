@@ -12,13 +12,13 @@ namespace {
 
 struct InputGame : ::testing::Test {
   void SetUp() override {
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
-    g.phase = GamePhase::Playing;
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
+    g.match.phase = GamePhase::Playing;
   }
   TCerv& Human(int slot, WormKind kind, uint8_t l, uint8_t r, uint8_t f) {
-    g.settings.players[slot].controller = CtrlHuman;
-    TCerv& w = g.Worm(slot);
+    g.match.settings.players[slot].controller = CtrlHuman;
+    TCerv& w = g.match.Worm(slot);
     w.alive = 1;
     w.kind = kind;
     w.leftKey = l;
@@ -31,8 +31,8 @@ struct InputGame : ::testing::Test {
   void Frame(std::initializer_list<uint8_t> down) {
     g.input.Polled.fill(0);
     for (uint8_t k : down) g.input.Polled[k] = 1;
-    processkeyboard(g.input, g);
-    if (g.phase == GamePhase::Playing) PlayControls(g);
+    processkeyboard(g.input, g.match);
+    if (g.match.phase == GamePhase::Playing) PlayControls(g);
   }
   Game g;
 };
@@ -66,10 +66,10 @@ TEST_F(InputGame, FireHeldOnlyOnPressForOneShotKindsAndWhileHeldForHeldKinds) {
 
 TEST_F(InputGame, KeyHeldThroughTheCountdownFiresInTheFirstPlayingFrame) {
   TCerv& w = Human(0, WormKind::Killer, 37, 39, 38);
-  g.phase = GamePhase::ShowingGo;
+  g.match.phase = GamePhase::ShowingGo;
   Frame({38});
   Frame({38});
-  g.phase = GamePhase::Playing;
+  g.match.phase = GamePhase::Playing;
   g.input.ForgetHeldKeys = true;
   Frame({38});
   EXPECT_TRUE(w.fireHeld);
@@ -80,9 +80,9 @@ TEST_F(InputGame, StopperFreezesOthersOnlyWithEnergyAndOnlyOtherTeamsInTeamPlay)
   TCerv& stopper = Human(0, WormKind::Stopper, 37, 39, 38);
   TCerv& mate = Human(1, WormKind::Traveller, 65, 68, 87);
   TCerv& foe = Human(2, WormKind::Traveller, 74, 76, 73);
-  g.settings.players[0].team = 1;
-  g.settings.players[1].team = 1;
-  g.settings.players[2].team = 2;
+  g.match.settings.players[0].team = 1;
+  g.match.settings.players[1].team = 1;
+  g.match.settings.players[2].team = 2;
   stopper.energy = 1.0;
   Frame({38});
   EXPECT_TRUE(stopper.fireHeld);
@@ -92,7 +92,7 @@ TEST_F(InputGame, StopperFreezesOthersOnlyWithEnergyAndOnlyOtherTeamsInTeamPlay)
   Frame({38});  // hold
   EXPECT_TRUE(mate.stopped);
   EXPECT_EQ(foe.stoppedBy, 0);
-  g.match.TeamMode = 1;
+  g.match.score.TeamMode = 1;
   Frame({38});
   EXPECT_FALSE(mate.stopped);
   EXPECT_TRUE(foe.stopped);
@@ -101,41 +101,41 @@ TEST_F(InputGame, StopperFreezesOthersOnlyWithEnergyAndOnlyOtherTeamsInTeamPlay)
 }
 
 TEST_F(InputGame, EscapeReleasedLeavesAComputerOnlyMatch) {
-  g.settings.players[0].controller = CtrlCpuIq10;
-  g.Worm(0).alive = 1;
+  g.match.settings.players[0].controller = CtrlCpuIq10;
+  g.match.Worm(0).alive = 1;
   Frame({VK_Escape});
   Frame({VK_Escape});
-  EXPECT_EQ(g.phase, GamePhase::Playing);  // held: nothing yet
+  EXPECT_EQ(g.match.phase, GamePhase::Playing);  // held: nothing yet
   Frame({});
-  EXPECT_EQ(g.phase, GamePhase::BackToMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::BackToMenu);
   // With a person playing, Escape does nothing.
-  g.phase = GamePhase::Playing;
+  g.match.phase = GamePhase::Playing;
   Human(1, WormKind::Traveller, 37, 39, 38);
   Frame({VK_Escape});
   Frame({});
-  EXPECT_EQ(g.phase, GamePhase::Playing);
+  EXPECT_EQ(g.match.phase, GamePhase::Playing);
 }
 
 TEST_F(InputGame, InfernalSoundGateOpensAgainOnlyAfterItsPause) {
   TCerv& w = Human(0, WormKind::WInfernal, 37, 39, 38);
-  g.gates.InfernalSoundReady = true;
-  g.Now = 10.0;
+  g.match.gates.InfernalSoundReady = true;
+  g.match.Now = 10.0;
   Frame({38});
-  EXPECT_FALSE(g.gates.InfernalSoundReady);  // sound played, gate closed until 10.3
+  EXPECT_FALSE(g.match.gates.InfernalSoundReady);  // sound played, gate closed until 10.3
   EXPECT_TRUE(w.infernalOn);
   Frame({});
   EXPECT_FALSE(w.infernalOn);
-  g.Now = 10.2;
+  g.match.Now = 10.2;
   Frame({38});
-  EXPECT_FALSE(g.gates.InfernalSoundReady);
+  EXPECT_FALSE(g.match.gates.InfernalSoundReady);
   Frame({});
-  g.Now = 10.4;
+  g.match.Now = 10.4;
   Frame({38});
-  EXPECT_TRUE(g.gates.InfernalSoundReady);  // re-armed, silent on this press
+  EXPECT_TRUE(g.match.gates.InfernalSoundReady);  // re-armed, silent on this press
 }
 
 TEST_F(InputGame, KeyCaptureSeesOneKeyJustReleased) {
-  g.phase = GamePhase::CaptureLeftKey;
+  g.match.phase = GamePhase::CaptureLeftKey;
   Frame({65});
   Frame({});
   EXPECT_TRUE(SingleKeyDown(g.input));

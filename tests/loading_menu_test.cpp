@@ -21,14 +21,14 @@ struct Flow : ::testing::Test {
   void SetUp() override {
     g.TickerText = BuildTickerText();
     DrawLogoBitmaps(g);
-    CreateWorms(g);
+    CreateWorms(g.match);
     g.LogoSprite = g.scene.CreateSprite();
     g.LogoSprite->visible = false;
     g.PreloadSprite = g.scene.CreateSprite();
     g.PreloadSprite->z = 3000;
     g.TitleSprite = g.scene.CreateSprite();
     g.TitleSprite->visible = false;
-    g.phase = GamePhase::Loading;
+    g.match.phase = GamePhase::Loading;
   }
   void Preload(int n) {
     for (int i = 0; i < n; ++i) g.assets.PreloadTable.push_back({"GLML1", "m" + std::to_string(i)});
@@ -41,8 +41,8 @@ struct Flow : ::testing::Test {
     return false;
   }
   void Step(double now) {
-    g.FrameDelta = now - g.Now;
-    g.Now = now;
+    g.match.FrameDelta = now - g.match.Now;
+    g.match.Now = now;
     GameFlowStep(g);
   }
   Game g;
@@ -122,10 +122,10 @@ TEST(LoadingLogo, SpellsTheName) {
 
 TEST_F(Flow, EmptyPreloadTableSkipsTheLoadingScreen) {
   Step(0.01);
-  EXPECT_EQ(g.phase, GamePhase::LoadingDone);
+  EXPECT_EQ(g.match.phase, GamePhase::LoadingDone);
   EXPECT_FALSE(HasWord("loading"));
   Step(0.02);
-  EXPECT_EQ(g.phase, GamePhase::MainMenuBuild);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenuBuild);
   EXPECT_FALSE(g.PreloadSprite->visible);
   EXPECT_EQ(g.LogoSprite, nullptr);
 }
@@ -135,9 +135,9 @@ TEST_F(Flow, OneEntryShowsTheLoadingScreenForOneFrame) {
   Step(0.01);
   EXPECT_TRUE(HasWord("loading"));
   EXPECT_TRUE(HasWord("please_wait"));
-  EXPECT_EQ(g.phase, GamePhase::LoadingDone);
+  EXPECT_EQ(g.match.phase, GamePhase::LoadingDone);
   Step(0.02);
-  EXPECT_EQ(g.phase, GamePhase::MainMenuBuild);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenuBuild);
   EXPECT_TRUE(g.menu.MainList().Empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(Flow, LogoSwapsEverySixTenthsOfASecond) {
     Step(f * 0.01);
     if (g.LogoSprite->MaterialName() != shown) {
       shown = g.LogoSprite->MaterialName();
-      swaps.push_back(g.Now);
+      swaps.push_back(g.match.Now);
     }
   }
   ASSERT_EQ(swaps.size(), 2u);
@@ -185,11 +185,11 @@ struct MainMenuFlow : Flow {
       AddWord(g, w, 100, 16, 100, 16);
     }
     for (char c = 'a'; c <= 'z'; ++c) AddWord(g, std::string(1, c), 10, 12, 10, 12);
-    for (auto& p : g.settings.players) {
+    for (auto& p : g.match.settings.players) {
       p.controller = CtrlOff;
       p.team = 1;
     }
-    g.phase = GamePhase::MainMenuBuild;
+    g.match.phase = GamePhase::MainMenuBuild;
     Step(0.01);
   }
   void PointAt(int tag) {
@@ -204,26 +204,26 @@ struct MainMenuFlow : Flow {
 }  // namespace
 
 TEST_F(MainMenuFlow, DeathmatchNeedsTwoPlayersAndTeamDeathmatchTwoTeams) {
-  EXPECT_EQ(g.phase, GamePhase::MainMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenu);
   EXPECT_FALSE(Shown(kTagMorePlayers));
-  g.settings.players[0].controller = CtrlHuman;
+  g.match.settings.players[0].controller = CtrlHuman;
   PointAt(kTagDeathmatch);
   g.menu.MouseClicked = true;
   Step(0.02);
-  EXPECT_EQ(g.phase, GamePhase::MainMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenu);
   EXPECT_TRUE(Shown(kTagMorePlayers));
   // Four players, all on one team: a team match cannot start.
-  for (int s : {1, 2, 3}) g.settings.players[s].controller = CtrlCpuIq10;
+  for (int s : {1, 2, 3}) g.match.settings.players[s].controller = CtrlCpuIq10;
   PointAt(kTagTeamDeathmatch);
   g.menu.MouseClicked = true;
   Step(0.03);
-  EXPECT_EQ(g.phase, GamePhase::MainMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenu);
   EXPECT_TRUE(Shown(kTagMoreTeams));
-  g.settings.players[3].team = 2;
+  g.match.settings.players[3].team = 2;
   g.menu.MouseClicked = true;
   Step(0.04);
-  EXPECT_EQ(g.phase, GamePhase::RoundStart);
-  EXPECT_EQ(g.match.TeamMode, 1);
+  EXPECT_EQ(g.match.phase, GamePhase::RoundStart);
+  EXPECT_EQ(g.match.score.TeamMode, 1);
   EXPECT_EQ(g.menu.TickerSprites[0], nullptr);  // the ticker is gone with the menu
 }
 
@@ -231,14 +231,14 @@ TEST_F(MainMenuFlow, AMatchEndedForTooFewPlayersIsSaidAsAtItsStart) {
   // Back from a match clicked from the menu: the warning word shows.
   g.menu.TooFewWarning = 2;
   Step(0.02);
-  EXPECT_EQ(g.phase, GamePhase::MainMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenu);
   EXPECT_TRUE(Shown(kTagMoreTeams));
   EXPECT_EQ(g.fatalError, "");
   // Back from a match the command line asked for: nobody reads the menu, so the run ends
   // with the message the command line's own start gives.
   g.menu.StartedFromCommandLine = true;
   g.menu.SetupName = "the recording's set-up";
-  g.settings.players[0].controller = CtrlHuman;
+  g.match.settings.players[0].controller = CtrlHuman;
   g.menu.TooFewWarning = 1;
   Step(0.03);
   EXPECT_TRUE(g.quitRequested);
@@ -250,14 +250,14 @@ TEST_F(MainMenuFlow, AboutPictureClosesOnAnyClick) {
   PointAt(kTagAbout);
   g.menu.MouseClicked = true;
   Step(0.02);
-  EXPECT_EQ(g.phase, GamePhase::AboutScreen);
+  EXPECT_EQ(g.match.phase, GamePhase::AboutScreen);
   EXPECT_TRUE(g.menu.PopupFrameShown);
   EXPECT_EQ(g.menu.MainList().mode, 2);
   g.menu.MouseX = 320;
   g.menu.MouseY = 200;  // on the picture itself
   g.menu.MouseClicked = true;
   Step(0.03);
-  EXPECT_EQ(g.phase, GamePhase::MainMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenu);
   EXPECT_FALSE(g.menu.PopupFrameShown);
   EXPECT_FALSE(HasWord("about_pic"));
   EXPECT_EQ(g.menu.MainList().mode, 1);
@@ -300,9 +300,9 @@ TEST_F(MainMenuFlow, TickerStartsAgainOnceItsLastLetterHasGoneBy) {
   for (int past : {0, 1, 500}) {
     g.menu.TickerPos = 2 + past;
     g.menu.TickerSprites[static_cast<size_t>(g.menu.TickerLast)]->x = 50;
-    Step(g.Now + 0.01);
+    Step(g.match.Now + 0.01);
     EXPECT_EQ(g.menu.TickerPos, 0) << past;
-    Step(g.Now + 0.01);
+    Step(g.match.Now + 0.01);
     EXPECT_EQ(g.menu.TickerPos, 1) << past;
   }
 }

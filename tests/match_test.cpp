@@ -49,7 +49,7 @@ void StepFrames(Match& m, int frames) {
 
 std::vector<uint64_t> Digests(const Match& m) {
   std::vector<uint64_t> d;
-  for (const ScoredRound& r : m.match.Scored) d.push_back(r.digest);
+  for (const ScoredRound& r : m.score.Scored) d.push_back(r.digest);
   return d;
 }
 
@@ -57,9 +57,9 @@ TEST(MatchAlone, PlaysToItsEndAndRepeatsItselfFromItsSeed) {
   Match a = NewMatch(7);
   StepFrames(a, 200000);
   ASSERT_EQ(a.phase, GamePhase::GameOver);
-  ASSERT_EQ(a.match.Scored.size(), 3u);
+  ASSERT_EQ(a.score.Scored.size(), 3u);
   int wins = 0;
-  for (int w : a.match.RoundWins) wins += w;
+  for (int w : a.score.RoundWins) wins += w;
   EXPECT_GE(wins, 1) << "twelve worms rarely draw three times";
 
   Match b = NewMatch(7);
@@ -245,8 +245,8 @@ TEST(MatchAlone, EachRulesVersionRepeatsItselfAndTheyPlayApart) {
 TEST(MatchAlone, ASetUpThatLeavesNobodyToPlayAgainstEndsTheMatchAtTheRoundStart) {
   for (int teamMode : {0, 1}) {
     Match m = NewMatch(4);
-    m.match.TeamMode = teamMode;
-    while (m.match.Scored.empty()) StepFrames(m, 1);
+    m.score.TeamMode = teamMode;
+    while (m.score.Scored.empty()) StepFrames(m, 1);
     // The set-up read for the next round: one player left, or everybody in one team.
     for (int s = 1; s < kPlayerSlots; ++s) {
       if (teamMode == 0) {
@@ -265,7 +265,7 @@ TEST(MatchAlone, ASetUpThatLeavesNobodyToPlayAgainstEndsTheMatchAtTheRoundStart)
     }
     EXPECT_EQ(m.phase, GamePhase::BackToMenu) << teamMode;
     EXPECT_TRUE(said) << teamMode;
-    EXPECT_EQ(m.match.Scored.size(), 1u) << "no drawn round was played" << teamMode;
+    EXPECT_EQ(m.score.Scored.size(), 1u) << "no drawn round was played" << teamMode;
   }
 }
 

@@ -76,7 +76,7 @@ TEST_F(MenuWords, HoverGrowsToAtMost105PercentAndShrinksBack) {
   float cx = n->sprite->x;
   g.menu.MouseX = 10;
   g.menu.MouseY = 10;
-  g.FrameDelta = 0.1;
+  g.match.FrameDelta = 0.1;
   UpdateHover(g);
   EXPECT_FLOAT_EQ(n->sprite->width, 40 * 1.03f);
   EXPECT_FLOAT_EQ(n->sprite->x, cx);  // grows about its centre
@@ -84,7 +84,7 @@ TEST_F(MenuWords, HoverGrowsToAtMost105PercentAndShrinksBack) {
   EXPECT_FLOAT_EQ(n->sprite->width, 42);
   EXPECT_FLOAT_EQ(n->sprite->height, 21);
   g.menu.MouseX = 500;
-  g.FrameDelta = 5.0;  // a shrink factor below zero snaps back to the normal size
+  g.match.FrameDelta = 5.0;  // a shrink factor below zero snaps back to the normal size
   UpdateHover(g);
   EXPECT_FLOAT_EQ(n->sprite->width, 40);
   EXPECT_FLOAT_EQ(n->sprite->height, 20);

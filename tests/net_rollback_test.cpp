@@ -187,7 +187,7 @@ std::unique_ptr<Match> PlayStraight(uint64_t seed, const std::vector<ConfirmedFr
 
 std::vector<uint64_t> Digests(const Match& m) {
   std::vector<uint64_t> d;
-  for (const ScoredRound& r : m.match.Scored) d.push_back(r.digest);
+  for (const ScoredRound& r : m.score.Scored) d.push_back(r.digest);
   return d;
 }
 
@@ -216,7 +216,7 @@ TEST(NetRollback, MachinesHearingEachOtherLateEndWithTheSameMatchAndItsSounds) {
       EXPECT_EQ(Digests(m.match->Final()), Digests(*straight)) << c.name << " machine " << m.id;
       size_t rounds = 0;
       for (const ConfirmedFrame& f : m.final) rounds += f.scored.size();
-      EXPECT_EQ(rounds, straight->match.Scored.size()) << "each round told once, when final";
+      EXPECT_EQ(rounds, straight->score.Scored.size()) << "each round told once, when final";
       EXPECT_EQ(m.final.size(), machines[0].final.size()) << c.name;
       ASSERT_EQ(m.digests.size(), machines[0].digests.size()) << c.name;
       for (size_t i = 0; i < m.digests.size(); ++i) {

@@ -179,12 +179,12 @@ TEST(Palettes, ShownColourByPaletteAndClassic) {
 // colours, which the palette never touches.
 TEST(Palettes, TrailsAndEnergyBarsInThePalette) {
   Game g;
-  CreateWorms(g);
-  g.settings.game.positions = 1;
-  TCerv& violet = g.Worm(11);  // the bottom edge's last bar
+  CreateWorms(g.match);
+  g.match.settings.game.positions = 1;
+  TCerv& violet = g.match.Worm(11);  // the bottom edge's last bar
   violet.alive = 1;
   violet.energy = 81;
-  g.ArenaMap.At(10, 20) = 11;
+  g.match.ArenaMap.At(10, 20) = 11;
   const uint32_t matchColour = violet.colour, matchDim = violet.dimColour;
   struct Case {
     bool classic;
@@ -202,8 +202,8 @@ TEST(Palettes, TrailsAndEnergyBarsInThePalette) {
   for (const Case& c : cases) {
     g.presentation.classic = c.classic;
     g.presentation.vision = c.vision;
-    g.phase = c.dim ? GamePhase::RoundStart : GamePhase::Playing;
-    BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+    g.match.phase = c.dim ? GamePhase::RoundStart : GamePhase::Playing;
+    BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
     const std::string what = std::to_string(c.classic) + "/" + std::to_string(int(c.vision));
     EXPECT_EQ(g.beforeCanvas.At(26, 76), c.want | 0xFF000000u) << "trail " << what;
     if (!c.dim) {

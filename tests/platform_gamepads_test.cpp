@@ -183,13 +183,13 @@ class PadsInGame : public Pads {
   void SetUp() override {
     Pads::SetUp();
     if (IsSkipped()) return;
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
-    g.phase = GamePhase::Playing;
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
+    g.match.phase = GamePhase::Playing;
   }
   TCerv& Human(int slot, uint8_t l, uint8_t r, uint8_t f) {
-    g.settings.players[slot].controller = CtrlHuman;
-    TCerv& w = g.Worm(slot);
+    g.match.settings.players[slot].controller = CtrlHuman;
+    TCerv& w = g.match.Worm(slot);
     w.alive = 1;
     w.kind = WormKind::Traveller;
     w.leftKey = l;
@@ -200,8 +200,8 @@ class PadsInGame : public Pads {
   // One frame: the platform's key table (pads only here), the poll, the controls.
   void Frame() {
     g.input.Polled = Keys();
-    processkeyboard(g.input, g);
-    if (g.phase == GamePhase::Playing) PlayControls(g);
+    processkeyboard(g.input, g.match);
+    if (g.match.phase == GamePhase::Playing) PlayControls(g);
   }
   Game g;
 };
@@ -239,7 +239,7 @@ TEST_F(PadsInGame, StickTurnsAWormAndAPadPulledOutLetsGoThenComesBackUnderItsNum
 }
 
 TEST_F(PadsInGame, KeyPromptSeesAPadButtonPressedAloneThenReleased) {
-  g.phase = GamePhase::CaptureLeftKey;
+  g.match.phase = GamePhase::CaptureLeftKey;
   VirtualPad v = Attach(true);
   const int pad = pads_->PadOf(v.id);
   ASSERT_GE(pad, 0);

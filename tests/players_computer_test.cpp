@@ -22,24 +22,24 @@ namespace {
 class ComputerTest : public ::testing::Test {
  protected:
   ComputerTest() {
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
-    g.GlobalSpeed = 50;
-    g.phase = GamePhase::Playing;
-    g.matchRng.Seed(11);
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
+    g.match.GlobalSpeed = 50;
+    g.match.phase = GamePhase::Playing;
+    g.match.matchRng.Seed(11);
   }
 
   TCerv& Start(int slot, double x, double y, double heading, WormKind kind = WormKind::None,
                uint8_t controller = CtrlCpuIq10) {
-    g.settings.players[slot].controller = controller;
-    TCerv& w = g.Worm(slot);
+    g.match.settings.players[slot].controller = controller;
+    TCerv& w = g.match.Worm(slot);
     w.alive = 1;
     w.slot = static_cast<uint8_t>(slot);
     w.kind = kind;
     w.headX = w.nextX = x;
     w.headY = w.nextY = y;
     w.heading = heading;
-    w.speed = g.GlobalSpeed;
+    w.speed = g.match.GlobalSpeed;
     w.energy = kStartEnergy;
     return w;
   }
@@ -48,12 +48,12 @@ class ComputerTest : public ::testing::Test {
     for (size_t i = 0; i < steps.size(); ++i) w.plan[i] = steps[i];
     w.planCount = static_cast<uint8_t>(steps.size());
     w.planStep = 0;
-    w.planStart = g.Now;
+    w.planStart = g.match.Now;
   }
 
   // A wall of slot 12 across column x, rows y0..y1.
   void Wall(int x, int y0, int y1) {
-    for (int y = y0; y <= y1; ++y) g.ArenaMap.At(x, y) = WallCell;
+    for (int y = y0; y <= y1; ++y) g.match.ArenaMap.At(x, y) = WallCell;
   }
 
   Game g;
@@ -83,19 +83,19 @@ TEST_F(ComputerTest, RayClearLooksAlongTheHeadingFromTheHeadBlockCorner) {
       {"upwards", 270, 99, 94, 3, 6, false},
   };
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
+    g.match.ArenaMap.Clear();
     TCerv& w = Start(0, 100, 100, c.heading);
-    if (c.wallX >= 0) g.ArenaMap.At(c.wallX, c.wallY) = 3;
-    EXPECT_EQ(RayClear(g, w, c.from, c.to), c.clear) << c.what;
+    if (c.wallX >= 0) g.match.ArenaMap.At(c.wallX, c.wallY) = 3;
+    EXPECT_EQ(RayClear(g.match, w, c.from, c.to), c.clear) << c.what;
   }
   // The arena's edge blocks the ray like a trail.
   TCerv& w = Start(0, 604, 100, 0);
-  g.ArenaMap.Clear();
-  EXPECT_TRUE(RayClear(g, w, 3, 4));   // cells 606 and 607
-  EXPECT_FALSE(RayClear(g, w, 3, 5));  // 608 is outside
+  g.match.ArenaMap.Clear();
+  EXPECT_TRUE(RayClear(g.match, w, 3, 4));   // cells 606 and 607
+  EXPECT_FALSE(RayClear(g.match, w, 3, 5));  // 608 is outside
   TCerv& up = Start(1, 50, 3, 270);
-  EXPECT_TRUE(RayClear(g, up, 1, 2));  // rows 1 and 0
-  EXPECT_FALSE(RayClear(g, up, 1, 3));
+  EXPECT_TRUE(RayClear(g.match, up, 1, 2));  // rows 1 and 0
+  EXPECT_FALSE(RayClear(g.match, up, 1, 3));
 }
 
 TEST_F(ComputerTest, NearBorderMeasuresFromEveryEdge) {
@@ -117,19 +117,19 @@ TEST_F(ComputerTest, NearBorderMeasuresFromEveryEdge) {
 TEST_F(ComputerTest, EnemiesAreOtherAliveWormsOfAnotherTeam) {
   Start(0, 100, 100, 0);
   TCerv& other = Start(1, 120, 100, 0);
-  EXPECT_TRUE(EnemyInRange(g, 0, 1, 20));  // inclusive bounds
-  EXPECT_TRUE(EnemyInRange(g, 0, 20, 30));
-  EXPECT_FALSE(EnemyInRange(g, 0, 21, 30));
-  EXPECT_FALSE(EnemyInRange(g, 0, 1, 19.9));
-  g.match.TeamMode = 1;
-  g.settings.players[0].team = g.settings.players[1].team = 2;
-  EXPECT_FALSE(EnemyInRange(g, 0, 1, 20)) << "a team mate";
-  g.settings.players[1].team = 3;
-  EXPECT_TRUE(EnemyInRange(g, 0, 1, 20));
+  EXPECT_TRUE(EnemyInRange(g.match, 0, 1, 20));  // inclusive bounds
+  EXPECT_TRUE(EnemyInRange(g.match, 0, 20, 30));
+  EXPECT_FALSE(EnemyInRange(g.match, 0, 21, 30));
+  EXPECT_FALSE(EnemyInRange(g.match, 0, 1, 19.9));
+  g.match.score.TeamMode = 1;
+  g.match.settings.players[0].team = g.match.settings.players[1].team = 2;
+  EXPECT_FALSE(EnemyInRange(g.match, 0, 1, 20)) << "a team mate";
+  g.match.settings.players[1].team = 3;
+  EXPECT_TRUE(EnemyInRange(g.match, 0, 1, 20));
   other.alive = 0;
-  EXPECT_FALSE(EnemyInRange(g, 0, 1, 20)) << "dead";
-  EXPECT_FALSE(IsEnemy(g, 0, 0));
-  EXPECT_FALSE(IsEnemy(g, 0, 12));
+  EXPECT_FALSE(EnemyInRange(g.match, 0, 1, 20)) << "dead";
+  EXPECT_FALSE(IsEnemy(g.match, 0, 0));
+  EXPECT_FALSE(IsEnemy(g.match, 0, 12));
 }
 
 TEST_F(ComputerTest, EnemyInConeFoldsTheAngleAcrossZero) {
@@ -150,7 +150,7 @@ TEST_F(ComputerTest, EnemyInConeFoldsTheAngleAcrossZero) {
   for (const Case& c : cases) {
     Start(0, 300, 200, c.heading);
     Start(1, 300 + c.ex, 200 + c.ey, 0);
-    EXPECT_EQ(EnemyInCone(g, 0, 1, 50, 10), c.inCone)
+    EXPECT_EQ(EnemyInCone(g.match, 0, 1, 50, 10), c.inCone)
         << "heading " << c.heading << " enemy " << c.ex << "," << c.ey;
   }
 }
@@ -166,7 +166,7 @@ TEST_F(ComputerTest, EnemyAlignedTakesTwoNarrowCrossArms) {
   for (const Case& c : cases) {
     Start(0, 300, 200, 0);
     Start(1, 300 + c.dx, 200 + c.dy, 0);
-    EXPECT_EQ(EnemyAligned(g, 0), c.aligned) << c.dx << "," << c.dy;
+    EXPECT_EQ(EnemyAligned(g.match, 0), c.aligned) << c.dx << "," << c.dy;
   }
 }
 
@@ -174,27 +174,27 @@ TEST_F(ComputerTest, EnemyAlignedTakesTwoNarrowCrossArms) {
 
 TEST_F(ComputerTest, RandomSteeringAlternatesShortTurnsAndStraightStretches) {
   TCerv& w = Start(0, 300, 200, 0, WormKind::None, CtrlCpuIq0);
-  ResetComputerRound(g, w);
+  ResetComputerRound(g.match, w);
   // Runs of each control state, timed with a 1/128 s frame over 30 s at speed 50.
   const double dt = 1.0 / 128;
   std::vector<double> turns, straights, fires;
   double turnFrom = 0, fireFrom = 0;
   bool turning = false, firing = false;
   for (int k = 1; k < 30 * 128; ++k) {
-    g.Now = k * dt;
-    CpuRandomSteer(g, 0);
+    g.match.Now = k * dt;
+    CpuRandomSteer(g.match, 0);
     ASSERT_FALSE(w.cpuKeys[0] && w.cpuKeys[1]);
     bool t = w.cpuKeys[0] || w.cpuKeys[1];
     if (t != turning) {
-      (turning ? turns : straights).push_back(g.Now - turnFrom);
+      (turning ? turns : straights).push_back(g.match.Now - turnFrom);
       turning = t;
-      turnFrom = g.Now;
+      turnFrom = g.match.Now;
     }
     bool f = w.cpuKeys[2];
     if (f != firing) {
-      if (firing) fires.push_back(g.Now - fireFrom);
+      if (firing) fires.push_back(g.match.Now - fireFrom);
       firing = f;
-      fireFrom = g.Now;
+      fireFrom = g.match.Now;
     }
   }
   ASSERT_GT(turns.size(), 20u);
@@ -237,16 +237,16 @@ TEST_F(ComputerTest, SimulationScoresTheTimeAPlanSurvives) {
       {"turning away from the wall", {{1, 0.24}, {0, 2.0}}, 0.7, 50, true, true, 56},
   };
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
+    g.match.ArenaMap.Clear();
     if (c.wallAt340) Wall(340, 0, 250);
     TCerv& w = Start(0, 300, 200, 0);
     w.speed = c.speed;
     SetPlan(w, c.plan);
-    EXPECT_EQ(SimulatePlan(g, w, c.lookAhead), c.survives) << c.what;
-    EXPECT_NEAR(g.cpu.PlanScore, c.ticks * 0.04, 1e-9) << c.what;
-    EXPECT_FALSE(g.cpu.BonusOnPath);
+    EXPECT_EQ(SimulatePlan(g.match, w, c.lookAhead), c.survives) << c.what;
+    EXPECT_NEAR(g.match.cpu.PlanScore, c.ticks * 0.04, 1e-9) << c.what;
+    EXPECT_FALSE(g.match.cpu.BonusOnPath);
     // The running check of a plan answers the same, however far it looks.
-    EXPECT_EQ(PlanHolds(g, w, c.lookAhead, PrepareHazards(g)), c.survives) << c.what;
+    EXPECT_EQ(PlanHolds(g.match, w, c.lookAhead, PrepareHazards(g.match)), c.survives) << c.what;
   }
 }
 
@@ -255,11 +255,11 @@ TEST_F(ComputerTest, SimulationIgnoresTheCellsOfTheFirstThreeTicks) {
   SetPlan(w, {{0, 2.0}});
   Wall(302, 190, 210);  // reached on tick 1, under the fresh trail's cover
   Wall(303, 190, 210);
-  SimulatePlan(g, w, 0.7);
-  EXPECT_NEAR(g.cpu.PlanScore, 2.0, 1e-9);
+  SimulatePlan(g.match, w, 0.7);
+  EXPECT_NEAR(g.match.cpu.PlanScore, 2.0, 1e-9);
   Wall(308, 190, 210);  // reached on tick 3
-  SimulatePlan(g, w, 0.7);
-  EXPECT_NEAR(g.cpu.PlanScore, 0.12, 1e-9);
+  SimulatePlan(g.match, w, 0.7);
+  EXPECT_NEAR(g.match.cpu.PlanScore, 0.12, 1e-9);
 }
 
 TEST_F(ComputerTest, SimulationStopsAtHazardsTheWormIsNotProtectedFrom) {
@@ -287,10 +287,10 @@ TEST_F(ComputerTest, SimulationStopsAtHazardsTheWormIsNotProtectedFrom) {
       {"a dead worm's atomic bomb", kAtomic, 1, false, false, false},
   };
   for (const Case& c : cases) {
-    for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).alive = 0;
+    for (int s = 0; s < kPlayerSlots; ++s) g.match.Worm(s).alive = 0;
     TCerv& w = Start(0, 300, 200, 0);
     TCerv& other = Start(1, 100, 100, 0);
-    TCerv& owner = g.Worm(c.owner);
+    TCerv& owner = g.match.Worm(c.owner);
     for (auto& a : owner.virusActive) a = 0;
     owner.rocketActive = owner.rocketFlying = owner.atomicActive = 0;
     switch (c.kind) {
@@ -316,11 +316,11 @@ TEST_F(ComputerTest, SimulationStopsAtHazardsTheWormIsNotProtectedFrom) {
     }
     if (!c.ownerAlive) other.alive = 0;
     SetPlan(w, {{0, 2.0}});
-    SimulatePlan(g, w, 0.7);
+    SimulatePlan(g.match, w, 0.7);
     if (c.stops) {
-      EXPECT_LT(g.cpu.PlanScore, 2.0) << c.what;
+      EXPECT_LT(g.match.cpu.PlanScore, 2.0) << c.what;
     } else {
-      EXPECT_NEAR(g.cpu.PlanScore, 2.0, 1e-9) << c.what;
+      EXPECT_NEAR(g.match.cpu.PlanScore, 2.0, 1e-9) << c.what;
     }
     w.virusImmune = w.rocketImmune = 0;
     owner.virusActive[7] = owner.rocketActive = owner.atomicActive = 0;
@@ -353,17 +353,17 @@ TEST_F(ComputerTest, BonusObjectsStopTheSimulationUnlessTheyAreTheWormsOwn) {
     o.look.x = static_cast<float>(360 + kArenaViewX);
     o.look.y = static_cast<float>(200 + c.offPath + kArenaViewY);
     o.owner = c.owner;
-    auto& lists = g.bonus.objects;
+    auto& lists = g.match.bonus.objects;
     (c.kind == kFireBall ? lists.BonusShots
      : c.kind == kDigger ? lists.Diggers
                          : lists.Bombs)
         .push_back(o);
     SetPlan(w, {{0, 2.0}});
-    SimulatePlan(g, w, 0.7);
+    SimulatePlan(g.match, w, 0.7);
     if (c.stops) {
-      EXPECT_LT(g.cpu.PlanScore, 2.0) << c.what;
+      EXPECT_LT(g.match.cpu.PlanScore, 2.0) << c.what;
     } else {
-      EXPECT_NEAR(g.cpu.PlanScore, 2.0, 1e-9) << c.what;
+      EXPECT_NEAR(g.match.cpu.PlanScore, 2.0, 1e-9) << c.what;
     }
     lists.BonusShots.clear();
     lists.Diggers.clear();
@@ -392,16 +392,16 @@ TEST_F(ComputerTest, OnlyVisibleWantedBonusesOfPlacesInUseAreSought) {
       {"bonuses off", BonusKind::Cherry, BonusState::Shown, 0, false, false},
   };
   for (const Case& c : cases) {
-    g.settings.game.bonus = c.optionOn;
-    g.match.BonusSlotCount = 2;
-    for (auto& b : g.bonus.slots) b.state = BonusState::Start;
-    BonusSlot& b = g.bonus.slots[static_cast<size_t>(c.slot)];
+    g.match.settings.game.bonus = c.optionOn;
+    g.match.score.BonusSlotCount = 2;
+    for (auto& b : g.match.bonus.slots) b.state = BonusState::Start;
+    BonusSlot& b = g.match.bonus.slots[static_cast<size_t>(c.slot)];
     b.kind = c.kind;
     b.state = c.state;
     b.x = 123;
     b.y = 45;
     std::vector<HazardPoint> points;
-    GatherWantedBonuses(g, points);
+    GatherWantedBonuses(g.match, points);
     ASSERT_EQ(points.size(), c.sought ? 1u : 0u) << c.what;
     if (c.sought) {
       EXPECT_TRUE(points[0].bonus) << c.what;
@@ -417,15 +417,15 @@ TEST_F(ComputerTest, ABonusOnThePathWinsTheSearchOverAnyScore) {
   HazardIndex index;
   index.Build({{290, 228, kBonusReach, true}});
   SetPlan(w, {{0, 2.0}});
-  SimulatePlan(g, w, 0.7, index);
-  EXPECT_FALSE(g.cpu.BonusOnPath);
+  SimulatePlan(g.match, w, 0.7, index);
+  EXPECT_FALSE(g.match.cpu.BonusOnPath);
   SetPlan(w, {{2, 0.3}, {0, 1.0}});
-  SimulatePlan(g, w, 0.7, index);
-  EXPECT_TRUE(g.cpu.BonusOnPath);
-  PlanSearch(g, w, index);
-  EXPECT_TRUE(g.cpu.SearchLocked);
-  SimulatePlan(g, w, 0.7, index);
-  EXPECT_TRUE(g.cpu.BonusOnPath) << "the plan taken passes the bonus";
+  SimulatePlan(g.match, w, 0.7, index);
+  EXPECT_TRUE(g.match.cpu.BonusOnPath);
+  PlanSearch(g.match, w, index);
+  EXPECT_TRUE(g.match.cpu.SearchLocked);
+  SimulatePlan(g.match, w, 0.7, index);
+  EXPECT_TRUE(g.match.cpu.BonusOnPath) << "the plan taken passes the bonus";
   // The first fixed plan past it is taken: right 0.3, then 0.8 straight (plan 2).
   ASSERT_EQ(w.planCount, 2);
   EXPECT_EQ(w.plan[0].action, 2);
@@ -440,24 +440,24 @@ TEST_F(ComputerTest, APlanEndingBeforeTheLookAheadIsReplacedInTheNextFrame) {
   SetPlan(w, {{1, 0.3}});  // left for 0.3 s: shorter than 25 / S = 0.5 s
   w.cpuKeys = {1, 0, 0};
   w.cpuTurning = 1;
-  CpuPlanner(g, 0);
+  CpuPlanner(g.match, 0);
   EXPECT_EQ(w.planState, 0);
   EXPECT_EQ(w.cpuKeys, (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_FALSE(w.cpuTurning);
-  EXPECT_STREQ(CpuDebugText(g), "RUNNING PROGRAM");
+  EXPECT_STREQ(CpuDebugText(g.match), "RUNNING PROGRAM");
   // The next frame searches, runs the new plan and keeps it.
-  g.Now += 0.02;
-  ++g.frameNumber;
-  CpuPlanner(g, 0);
+  g.match.Now += 0.02;
+  ++g.match.frameNumber;
+  CpuPlanner(g.match, 0);
   EXPECT_EQ(w.planState, 2);
-  EXPECT_EQ(w.planStart, g.Now);
-  EXPECT_GT(g.cpu.BestScore, 0.5);
+  EXPECT_EQ(w.planStart, g.match.Now);
+  EXPECT_GT(g.match.cpu.BestScore, 0.5);
   // A plan that still runs 0.6 s keeps running.
   SetPlan(w, {{0, 0.6}});
-  CpuPlanner(g, 0);
+  CpuPlanner(g.match, 0);
   EXPECT_EQ(w.planState, 2);
-  ++g.frameNumber;
-  EXPECT_STREQ(CpuDebugText(g), "");
+  ++g.match.frameNumber;
+  EXPECT_STREQ(CpuDebugText(g.match), "");
 }
 
 TEST_F(ComputerTest, ABoxedInWormFollowsItsLastBestPlanAndSearchesAgain) {
@@ -468,8 +468,8 @@ TEST_F(ComputerTest, ABoxedInWormFollowsItsLastBestPlanAndSearchesAgain) {
   w.missileY = 200;
   w.bestPlan[0] = {2, 0.77};
   w.bestPlanCount = 1;
-  CpuPlanner(g, 0);
-  EXPECT_EQ(g.cpu.BestScore, 0);
+  CpuPlanner(g.match, 0);
+  EXPECT_EQ(g.match.cpu.BestScore, 0);
   EXPECT_EQ(w.planCount, 1);
   EXPECT_EQ(w.plan[0].action, 2);
   EXPECT_EQ(w.plan[0].duration, 0.77);
@@ -479,27 +479,27 @@ TEST_F(ComputerTest, ABoxedInWormFollowsItsLastBestPlanAndSearchesAgain) {
 
 TEST_F(ComputerTest, AKillerOrShooterDrivesStraightAfterFiring) {
   for (WormKind kind : {WormKind::Killer, WormKind::Shooter}) {
-    g.Now = 0;
+    g.match.Now = 0;
     TCerv& w = Start(0, 300, 200, 0, kind);
     TCerv& enemy = Start(1, 330, 200, 0);  // in the cone
     w.planState = 0;
     w.cpuPressed = 0;
-    CpuPlanner(g, 0);
+    CpuPlanner(g.match, 0);
     EXPECT_EQ(w.cpuKeys, (std::array<uint8_t, 3>{0, 0, 1}));
     EXPECT_EQ(w.planState, 3);
     enemy.alive = 0;
     // 20 / S = 0.4 s of straight driving, fire released after one frame.
     for (int k = 1; k <= 25; ++k) {
-      g.Now = k / 64.0;
-      CpuPlanner(g, 0);
+      g.match.Now = k / 64.0;
+      CpuPlanner(g.match, 0);
       ASSERT_EQ(w.planState, 3) << k;
       ASSERT_EQ(w.cpuKeys, (std::array<uint8_t, 3>{0, 0, 0})) << k;
     }
-    g.Now = 26 / 64.0;  // past 0.4 s
-    CpuPlanner(g, 0);
+    g.match.Now = 26 / 64.0;  // past 0.4 s
+    CpuPlanner(g.match, 0);
     EXPECT_EQ(w.planState, 0);
-    g.Now = 27 / 64.0;
-    CpuPlanner(g, 0);
+    g.match.Now = 27 / 64.0;
+    CpuPlanner(g.match, 0);
     EXPECT_EQ(w.planState, 2);
   }
 }
@@ -514,13 +514,13 @@ TEST_F(ComputerTest, AKillerFiringAtTheArenaEdgeKeepsSteering) {
     int planState;
   };
   for (const Case& c : {Case{594, 0, 2}, Case{570, 580, 3}}) {
-    g.Now = 0;
-    g.ArenaMap.Clear();
+    g.match.Now = 0;
+    g.match.ArenaMap.Clear();
     if (c.wall) Wall(c.wall, 150, 250);
     TCerv& w = Start(0, c.x, 200, 0, WormKind::Killer);
     w.planState = 0;
     w.cpuPressed = 0;
-    CpuPlanner(g, 0);
+    CpuPlanner(g.match, 0);
     EXPECT_TRUE(w.cpuKeys[2]) << c.x;
     EXPECT_EQ(w.planState, c.planState) << c.x;
   }
@@ -530,7 +530,7 @@ TEST_F(ComputerTest, ProtectionsMakeThePlannerIgnoreRocketsAndViruses) {
   // A wall of other worms' viruses, or a rocket, straight ahead; free turns both ways.
   for (bool rocket : {false, true}) {
     for (bool immune : {false, true}) {
-      g.matchRng.Seed(5);
+      g.match.matchRng.Seed(5);
       TCerv& w = Start(0, 300, 200, 0);
       TCerv& o = Start(1, 100, 100, 0);
       o.virusActive.fill(0);
@@ -549,24 +549,24 @@ TEST_F(ComputerTest, ProtectionsMakeThePlannerIgnoreRocketsAndViruses) {
         w.virusImmune = immune;
       }
       w.planState = 0;
-      ++g.frameNumber;  // each search in a frame of its own
-      CpuPlanner(g, 0);
-      double withHazard = g.cpu.BestScore;
+      ++g.match.frameNumber;  // each search in a frame of its own
+      CpuPlanner(g.match, 0);
+      double withHazard = g.match.cpu.BestScore;
       std::array<PlanStep, kPlanSteps> chosen = w.plan;
       // The same search with the hazard gone, in the next frame.
       o.virusActive.fill(0);
       o.rocketActive = 0;
-      ++g.frameNumber;
-      g.matchRng.Seed(5);
+      ++g.match.frameNumber;
+      g.match.matchRng.Seed(5);
       w.planState = 0;
-      CpuPlanner(g, 0);
+      CpuPlanner(g.match, 0);
       const char* what = rocket ? "rocket" : "viruses";
       if (immune) {
-        EXPECT_EQ(withHazard, g.cpu.BestScore) << what;
+        EXPECT_EQ(withHazard, g.match.cpu.BestScore) << what;
         EXPECT_EQ(chosen[0].action, w.plan[0].action) << what;
         EXPECT_EQ(chosen[0].duration, w.plan[0].duration) << what;
       } else {
-        EXPECT_LT(withHazard, g.cpu.BestScore) << what;
+        EXPECT_LT(withHazard, g.match.cpu.BestScore) << what;
       }
       w.rocketImmune = w.virusImmune = 0;
     }
@@ -625,17 +625,17 @@ TEST_F(ComputerTest, AbilityRulesPressByKind) {
       {WormKind::Teleporter, 15, false, zeros(8)},
   };
   for (const Case& c : cases) {
-    g.ArenaMap.Clear();
-    for (int s = 0; s < kPlayerSlots; ++s) g.Worm(s).alive = 0;
+    g.match.ArenaMap.Clear();
+    for (int s = 0; s < kPlayerSlots; ++s) g.match.Worm(s).alive = 0;
     TCerv& w = Start(0, 300, 200, 0, c.kind);
-    g.Now = 0;
-    ResetComputerRound(g, w);
+    g.match.Now = 0;
+    ResetComputerRound(g.match, w);
     if (c.enemy > 0) Start(1, 300 + c.enemy, 200, 180);
     if (c.wall) Wall(304, 180, 220);
     std::string fire;
     for (size_t k = 0; k < c.fire.size(); ++k) {
-      g.Now = static_cast<double>(k) / 64;
-      CpuAbilityRule(g, 0);
+      g.match.Now = static_cast<double>(k) / 64;
+      CpuAbilityRule(g.match, 0);
       fire += w.cpuKeys[2] ? '1' : '0';
     }
     EXPECT_EQ(fire, c.fire) << "kind " << static_cast<int>(c.kind) << " enemy " << c.enemy
@@ -646,19 +646,19 @@ TEST_F(ComputerTest, AbilityRulesPressByKind) {
 TEST_F(ComputerTest, AStopperHoldsWhenAnEnemyHasJustLaunchedAnAtomicBomb) {
   TCerv& w = Start(0, 300, 200, 0, WormKind::Stopper);
   TCerv& bomber = Start(1, 500, 300, 0);
-  CpuAbilityRule(g, 0);
+  CpuAbilityRule(g.match, 0);
   EXPECT_FALSE(w.cpuKeys[2]);
   bomber.atomicLaunchedNow = 1;
-  CpuAbilityRule(g, 0);
+  CpuAbilityRule(g.match, 0);
   EXPECT_TRUE(w.cpuKeys[2]);
   EXPECT_TRUE(w.cpuBusy);
-  EXPECT_DOUBLE_EQ(w.cpuBusyUntil, g.Now + 0.4);
+  EXPECT_DOUBLE_EQ(w.cpuBusyUntil, g.match.Now + 0.4);
 }
 
 TEST_F(ComputerTest, TheRepellerHoldsThroughItsPhasesAndLetsGo) {
   TCerv& w = Start(0, 300, 200, 0, WormKind::Repeller);
   TCerv& enemy = Start(1, 330, 200, 0);
-  CpuAbilityRule(g, 0);
+  CpuAbilityRule(g.match, 0);
   EXPECT_TRUE(w.cpuRepelBusy);
   EXPECT_EQ(w.cpuRepelPhase, 1);
   EXPECT_TRUE(w.cpuKeys[2]);
@@ -667,12 +667,12 @@ TEST_F(ComputerTest, TheRepellerHoldsThroughItsPhasesAndLetsGo) {
   int k = 1;
   for (; w.cpuRepelBusy && k < 200; ++k) {
     ASSERT_TRUE(w.cpuKeys[2]);
-    g.Now = k / 64.0;
-    CpuAbilityRule(g, 0);
+    g.match.Now = k / 64.0;
+    CpuAbilityRule(g.match, 0);
   }
   EXPECT_FALSE(w.cpuRepelBusy);
   EXPECT_FALSE(w.cpuKeys[2]);
-  EXPECT_LE(g.Now, 0.99 + 0.39 + 0.19 + 4 / 64.0);
+  EXPECT_LE(g.match.Now, 0.99 + 0.39 + 0.19 + 4 / 64.0);
 }
 
 // ------------------------------------------------------------ round reset
@@ -682,8 +682,8 @@ TEST_F(ComputerTest, RoundResetReleasesTheControlsAndStartsWithASearch) {
   w.planState = 3;
   w.cpuKeys = {1, 0, 1};
   w.cpuPressed = w.cpuHold = w.cpuBusy = w.cpuRepelBusy = w.atomicLaunchedNow = 1;
-  g.Now = 4;
-  ResetComputerRound(g, w);
+  g.match.Now = 4;
+  ResetComputerRound(g.match, w);
   EXPECT_EQ(w.planState, 0);
   EXPECT_EQ(w.cpuKeys, (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_FALSE(w.cpuPressed || w.cpuHold || w.cpuBusy || w.cpuRepelBusy || w.atomicLaunchedNow);

@@ -64,12 +64,13 @@ double Dist(double ax, double ay, double bx, double by) {
 }
 
 bool Occupied(const Game& g, double x, double y) {
-  return g.ArenaMap.At(static_cast<int>(RoundEven(x)), static_cast<int>(RoundEven(y))) != EmptyCell;
+  return g.match.ArenaMap.At(static_cast<int>(RoundEven(x)), static_cast<int>(RoundEven(y))) !=
+         EmptyCell;
 }
 
 bool HazardNear(const Game& g, const TCerv& w, double x, double y) {
   for (int s = 0; s < kPlayerSlots; ++s) {
-    const TCerv& o = g.worms[static_cast<size_t>(s)];
+    const TCerv& o = g.match.worms[static_cast<size_t>(s)];
     if (!o.alive) continue;
     if (s != w.slot && !w.virusImmune) {
       for (size_t v = 0; v < kVirusCount; ++v) {
@@ -87,7 +88,7 @@ bool HazardNear(const Game& g, const TCerv& w, double x, double y) {
 RefOutcome RefSimulate(const Game& g, const TCerv& w, const RefPlan& p, double lookAhead,
                        const std::vector<HazardPoint>& bonuses) {
   RefOutcome out;
-  double x = w.nextX, y = w.nextY, h = w.heading, now = g.Now, t = now, end = now + lookAhead;
+  double x = w.nextX, y = w.nextY, h = w.heading, now = g.match.Now, t = now, end = now + lookAhead;
   for (;;) {
     int i = 0;
     double acc = now;
@@ -136,7 +137,7 @@ RefChoice RefSearch(const Game& g, const TCerv& w, Rng rng, RefPlan previousBest
         p.steps[i].duration = (rng.Random(p.steps[i].action == 0 ? 80 : 40) + 1) / 100.0;
       }
     }
-    RefOutcome o = RefSimulate(g, w, p, 35 / g.GlobalSpeed, bonuses);
+    RefOutcome o = RefSimulate(g, w, p, 35 / g.match.GlobalSpeed, bonuses);
     if (!locked && (o.score > c.best || o.bonus)) {
       c.best = o.score;
       c.plan = p;
@@ -187,11 +188,11 @@ TEST(PlannerReference, TheIndexedSearchChoosesThePlanOfThePlainRules) {
   int bonusChoices = 0, hazardStops = 0;
   for (int fixture = 0; fixture < 16; ++fixture) {
     Game g;
-    CreateWorms(g);
+    CreateWorms(g.match);
     Rng setup(1000 + static_cast<uint64_t>(fixture));
     auto real = [&](double lo, double hi) { return lo + (hi - lo) * setup.Unit(); };
-    g.GlobalSpeed = std::vector<double>{30, 50, 80, 150}[static_cast<size_t>(fixture % 4)];
-    g.Now = real(0, 100);
+    g.match.GlobalSpeed = std::vector<double>{30, 50, 80, 150}[static_cast<size_t>(fixture % 4)];
+    g.match.Now = real(0, 100);
     // Trails: random wandering lines of several owners.
     for (int line = 0; line < 40; ++line) {
       double x = real(0, 608), y = real(0, 408), h = real(0, 360);
@@ -200,23 +201,23 @@ TEST(PlannerReference, TheIndexedSearchChoosesThePlanOfThePlainRules) {
         h += real(-20, 20);
         double nx = x + 2 * std::cos(h * std::numbers::pi / 180);
         double ny = y + 2 * std::sin(h * std::numbers::pi / 180);
-        PaintMove(g.ArenaMap, owner, x, y, nx, ny);
+        PaintMove(g.match.ArenaMap, owner, x, y, nx, ny);
         x = nx;
         y = ny;
       }
     }
-    TCerv& w = g.Worm(0);
+    TCerv& w = g.match.Worm(0);
     w.slot = 0;
     w.alive = 1;
     w.nextX = real(40, 568);
     w.nextY = real(40, 368);
     w.heading = real(0, 360);
-    w.speed = g.GlobalSpeed * (fixture % 3 == 0 ? 2 : 1);
+    w.speed = g.match.GlobalSpeed * (fixture % 3 == 0 ? 2 : 1);
     w.virusImmune = fixture % 5 == 1;
     w.rocketImmune = fixture % 5 == 2;
     // Twelve worms' viruses: up to 780, many near the searching worm.
     for (int s = 0; s < kPlayerSlots; ++s) {
-      TCerv& o = g.Worm(s);
+      TCerv& o = g.match.Worm(s);
       o.slot = static_cast<uint8_t>(s);
       if (s > 0) o.alive = setup.Random(6) != 0;
       for (size_t v = 0; v < kVirusCount; ++v) {
@@ -246,39 +247,39 @@ TEST(PlannerReference, TheIndexedSearchChoosesThePlanOfThePlainRules) {
     previous.steps[0] = {2, 0.45};
     w.bestPlan[0] = previous.steps[0];
     w.bestPlanCount = 1;
-    g.matchRng.Seed(77 + static_cast<uint64_t>(fixture));
+    g.match.matchRng.Seed(77 + static_cast<uint64_t>(fixture));
 
     uint64_t refNext = 0;
-    RefChoice ref = RefSearch(g, w, g.matchRng, previous, bonuses, refNext);
+    RefChoice ref = RefSearch(g, w, g.match.matchRng, previous, bonuses, refNext);
 
     // One index of the frame's points, shared with every other planner.
     std::vector<HazardPoint> points;
-    GatherHazards(g, points);
+    GatherHazards(g.match, points);
     hazardStops += points.size() > 100;
     points.insert(points.end(), bonuses.begin(), bonuses.end());
     HazardIndex index;
     index.Build(points);
-    PlanSearch(g, w, index);
-    bonusChoices += g.cpu.SearchLocked;
+    PlanSearch(g.match, w, index);
+    bonusChoices += g.match.cpu.SearchLocked;
 
     SCOPED_TRACE(::testing::Message() << "fixture " << fixture);
-    EXPECT_EQ(g.cpu.BestScore, ref.best);
+    EXPECT_EQ(g.match.cpu.BestScore, ref.best);
     ASSERT_EQ(w.planCount, ref.plan.count);
     for (int i = 0; i < ref.plan.count; ++i) {
       EXPECT_EQ(w.plan[static_cast<size_t>(i)].action, ref.plan.steps[i].action) << i;
       EXPECT_EQ(w.plan[static_cast<size_t>(i)].duration, ref.plan.steps[i].duration) << i;
     }
-    EXPECT_EQ(g.matchRng.Next(), refNext) << "the same chances drawn";
+    EXPECT_EQ(g.match.matchRng.Next(), refNext) << "the same chances drawn";
 
     // The running check of a plan gives the full simulation's answer, for plans of every
     // length and look-aheads short and long.
     for (int k = 0; k < 40; ++k) {
-      BuildRandomPlan(g, w);
-      w.planStart = g.Now;
+      BuildRandomPlan(g.match, w);
+      w.planStart = g.match.Now;
       w.planStep = 0;
       const double lookAhead = (k % 4 + 1) * 0.3;
-      const bool holds = PlanHolds(g, w, lookAhead, index);
-      EXPECT_EQ(holds, SimulatePlan(g, w, lookAhead, index)) << "plan " << k;
+      const bool holds = PlanHolds(g.match, w, lookAhead, index);
+      EXPECT_EQ(holds, SimulatePlan(g.match, w, lookAhead, index)) << "plan " << k;
     }
   }
   // The fixtures reach both ways of choosing.

@@ -97,12 +97,12 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
   auto g = std::make_unique<Game>();
   g->folders = GameFolderAt(GameData());
   ASSERT_TRUE(LoadAssets(g->Reading(), g->scene, g->assets, g->headless)) << g->fatalError;
-  CreateWorms(*g);
-  BuildMatchView(g->view, g->scene, *g, g->lookRng);
-  g->GlobalSpeed = 50;
-  g->FrameDelta = 0.01;
-  g->Now = 10;
-  g->phase = GamePhase::Playing;
+  CreateWorms(g->match);
+  BuildMatchView(g->view, g->scene, g->match, g->lookRng);
+  g->match.GlobalSpeed = 50;
+  g->match.FrameDelta = 0.01;
+  g->match.Now = 10;
+  g->match.phase = GamePhase::Playing;
   const WormKind kinds[7] = {
       WormKind::Killer,       WormKind::LaserShooter,  WormKind::RocketLauncher,
       WormKind::AtomicBomber, WormKind::VirusInfester, WormKind::Shooter,
@@ -110,8 +110,8 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
   const double at[7][2] = {{60, 60},   {300, 80},  {60, 330}, {250, 300},
                            {480, 250}, {580, 390}, {540, 40}};
   for (int s = 0; s < 7; ++s) {
-    g->settings.players[s].controller = CtrlHuman;
-    TCerv& w = g->Worm(s);
+    g->match.settings.players[s].controller = CtrlHuman;
+    TCerv& w = g->match.Worm(s);
     w.alive = 1;
     w.kind = kinds[s];
     w.headX = w.nextX = at[s][0];
@@ -119,21 +119,21 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
     w.heading = s == 5 ? 180 : 0;  // the shooter fires back into the arena
     w.energy = 81;
   }
-  nastavsprity(*g);
+  nastavsprity(g->match);
   for (int s = 0; s < 6; ++s) {
-    TCerv& w = g->Worm(s);
+    TCerv& w = g->match.Worm(s);
     w.fireHeld = 1;
-    AbilityAction(*g, w, 0.01);
+    AbilityAction(g->match, w, 0.01);
   }
-  TCerv& bomber = g->Worm(3);
+  TCerv& bomber = g->match.Worm(3);
   bomber.missileFrame = 204;  // the warning is over: the blast begins next frame
   bomber.missileTime = 1;
   // Three quarters of a second: the beams spread and the mushroom cloud stands.
-  KillWorm(*g, g->Worm(6));  // its marker drifts and shrinks
-  for (int i = 0; i < 75; ++i) ProjectileUpdate(*g);
+  KillWorm(g->match, g->match.Worm(6));  // its marker drifts and shrinks
+  for (int i = 0; i < 75; ++i) ProjectileUpdate(g->match);
   ASSERT_TRUE(bomber.atomicActive);
   ASSERT_GE(bomber.missileFrame, 25);
-  ShowMatch(g->view, g->scene, *g, g->lookRng);
+  ShowMatch(g->view, g->scene, g->match, g->lookRng);
   Render(*g);
 
   auto bright = [](Rgb c) { return c.r > 200 && c.g > 120; };
@@ -142,23 +142,23 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
   auto fiery = [](Rgb c) { return c.r > 120 && c.r > c.b + 60 && c.g < c.r; };
   auto yellow = [](Rgb c) { return c.r > 110 && c.g > 110 && c.b < c.r / 2; };
 
-  const TCerv& killer = g->Worm(0);
+  const TCerv& killer = g->match.Worm(0);
   ASSERT_TRUE(killer.fireballLook.visible);
   EXPECT_GE(Count(killer.fireballLook, 2, bright), 9) << "fireball";
 
-  const TCerv& laser = g->Worm(1);
+  const TCerv& laser = g->match.Worm(1);
   for (int b = 0; b < 4; ++b) {
     ASSERT_TRUE(laser.laserBeam[static_cast<size_t>(b)].visible);
     EXPECT_GE(Count(laser.laserBeam[static_cast<size_t>(b)], 2, pink), 3) << "laser beam " << b;
   }
 
-  const TCerv& rocket = g->Worm(2);
+  const TCerv& rocket = g->match.Worm(2);
   ASSERT_TRUE(rocket.rocketFlying);
   EXPECT_GE(Count(rocket.missileLook, 4, light), 4) << "rocket";
 
   EXPECT_GE(Count(bomber.missileLook, 30, fiery), 200) << "atomic blast";
 
-  const TCerv& infester = g->Worm(4);
+  const TCerv& infester = g->match.Worm(4);
   int shown = 0;
   for (size_t j = 0; j < 16; ++j) {
     const Look& v = infester.virusLook[j];
@@ -167,11 +167,11 @@ TEST_F(GlRenderWeapons, FireballLaserRocketAtomicBlastAndVirusesShowTheirPicture
   }
   EXPECT_GE(shown, 14) << "yellow viruses of slot 4";
 
-  const TCerv& shooter = g->Worm(5);
+  const TCerv& shooter = g->match.Worm(5);
   ASSERT_TRUE(shooter.bulletActive[0]);
   EXPECT_GE(Count(shooter.bulletLook[0], 1, bright), 3) << "bullet";
 
-  const Look& rip = g->Worm(6).ripLook;
+  const Look& rip = g->match.Worm(6).ripLook;
   ASSERT_TRUE(rip.visible);
   EXPECT_GE(Count(rip, 4, [](Rgb c) { return c.r > 80 && c.g > 80 && c.b > 80; }), 6) << "marker";
 

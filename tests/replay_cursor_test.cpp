@@ -64,7 +64,7 @@ PlayedThrough PlayThrough(const std::string& path, const std::vector<uint64_t>& 
     note();
   }
   EXPECT_EQ(error, "") << path;
-  p.scored = m->match.Scored;
+  p.scored = m->score.Scored;
   return p;
 }
 
@@ -155,11 +155,11 @@ TEST(ReplayCursor, EachRoundFromItsStartEndsAsPlayedThrough) {
     for (size_t k : rounds) {
       ASSERT_TRUE(c.SeekRound(k));
       EXPECT_EQ(c.Frame(), c.RoundStarts()[k]);
-      ASSERT_EQ(c.Current().match.Scored.size(), k) << "round " << k;
-      while (c.Current().match.Scored.size() == k && c.Step()) {
+      ASSERT_EQ(c.Current().score.Scored.size(), k) << "round " << k;
+      while (c.Current().score.Scored.size() == k && c.Step()) {
       }
-      ASSERT_EQ(c.Current().match.Scored.size(), k + 1) << "round " << k;
-      EXPECT_EQ(ScoredRoundLine(c.Current().match.Scored[k]), ScoredRoundLine(ref.scored[k]));
+      ASSERT_EQ(c.Current().score.Scored.size(), k + 1) << "round " << k;
+      EXPECT_EQ(ScoredRoundLine(c.Current().score.Scored[k]), ScoredRoundLine(ref.scored[k]));
 
       c.SeekFrame(static_cast<int64_t>(c.RoundStarts()[k]) - 1);
       ASSERT_TRUE(c.Step());

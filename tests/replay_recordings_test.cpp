@@ -97,9 +97,9 @@ std::set<int> KindsThatUsedTheirAbility(const std::string& name, std::string& er
   std::array<WormKind, kPlayerSlots> kindBefore{};
   error = PlayBoth(name, [&](const Game& g) {
     for (int s = 0; s < kPlayerSlots; ++s) {
-      const TCerv& w = g.worms[static_cast<size_t>(s)];
+      const TCerv& w = g.match.worms[static_cast<size_t>(s)];
       auto i = static_cast<size_t>(s);
-      if (g.phase == GamePhase::Playing && w.kind == kindBefore[i] && w.energy < before[i]) {
+      if (g.match.phase == GamePhase::Playing && w.kind == kindBefore[i] && w.energy < before[i]) {
         used.insert(static_cast<int>(w.kind));
       }
       before[i] = w.energy;
@@ -129,12 +129,12 @@ TEST(Recordings, ComputerPlayersOfEveryKindReplay) {
   int scored = 0;
   for (const char* name : {"computers_1_to_12", "computers_9_to_20", "people_and_computers"}) {
     std::string error = PlayBoth(name, [&](const Game& g) {
-      if (g.phase != GamePhase::Playing) return;
+      if (g.match.phase != GamePhase::Playing) return;
       for (int s = 0; s < kPlayerSlots; ++s) {
-        const TCerv& w = g.worms[static_cast<size_t>(s)];
+        const TCerv& w = g.match.worms[static_cast<size_t>(s)];
         if (w.alive) kinds.insert(static_cast<int>(w.kind));
       }
-      scored = static_cast<int>(g.match.Scored.size());
+      scored = static_cast<int>(g.match.score.Scored.size());
     });
     EXPECT_EQ(error, "") << name;
     EXPECT_GE(scored, 2) << name;
@@ -147,8 +147,8 @@ TEST(Recordings, EveryBonusIsTakenAndItsObjectsAct) {
   std::array<int, kBonusKindCount> taken{};
   bool fireBalls = false, diggers = false, walls = false, bombs = false;
   std::string error = PlayBoth("bonuses", [&](const Game& g) {
-    taken = g.bonus.TakenCount;
-    const BonusObjectLists& o = g.bonus.objects;
+    taken = g.match.bonus.TakenCount;
+    const BonusObjectLists& o = g.match.bonus.objects;
     fireBalls |= !o.BonusShots.empty();
     diggers |= !o.Diggers.empty();
     walls |= !o.XonixWalkers.empty();
@@ -168,11 +168,13 @@ TEST(Recordings, OlderRecordingsWrittenAnewAsMatchesReplayToTheSameDigests) {
   const fs::path out = fs::temp_directory_path() / ("tdx_converted_" + std::to_string(::getpid()));
   for (const char* name : {"people_and_computers", "abilities_9_to_20", "computers_1_to_12"}) {
     std::vector<ScoredRound> first, second;
-    EXPECT_EQ(Play(
-                  Recording(name, 1), [&](const Game& g) { first = g.match.Scored; }, out.string()),
-              "")
+    EXPECT_EQ(
+        Play(
+            Recording(name, 1), [&](const Game& g) { first = g.match.score.Scored; }, out.string()),
+        "")
         << name;
-    EXPECT_EQ(Play(out.string(), [&](const Game& g) { second = g.match.Scored; }), "") << name;
+    EXPECT_EQ(Play(out.string(), [&](const Game& g) { second = g.match.score.Scored; }), "")
+        << name;
     ASSERT_GE(first.size(), 1u) << name;
     ASSERT_EQ(second.size(), first.size()) << name;
     for (size_t i = 0; i < first.size(); ++i) {
@@ -205,9 +207,9 @@ TEST(Recordings, MatchRecordingsPlayTheSameOnTheMatchAlone) {
     }
     ASSERT_EQ(error, "") << path;
     ASSERT_GE(recorded.size(), 1u) << path;
-    ASSERT_EQ(m->match.Scored.size(), recorded.size()) << path;
+    ASSERT_EQ(m->score.Scored.size(), recorded.size()) << path;
     for (size_t i = 0; i < recorded.size(); ++i) {
-      EXPECT_EQ(ScoredRoundLine(m->match.Scored[i]), ScoredRoundLine(recorded[i])) << path;
+      EXPECT_EQ(ScoredRoundLine(m->score.Scored[i]), ScoredRoundLine(recorded[i])) << path;
     }
     ++played;
   }
@@ -221,7 +223,7 @@ TEST(Recordings, MatchRecordingsPlayTheSameOnTheMatchAlone) {
 TEST(Recordings, FramesAfterTheEndOfTheMatchAreRefused) {
   const std::string original = Recording("computers_1_to_12", 2);
   GamePhase last = GamePhase::Playing;
-  ASSERT_EQ(Play(original, [&](const Game& g) { last = g.phase; }), "");
+  ASSERT_EQ(Play(original, [&](const Game& g) { last = g.match.phase; }), "");
   ASSERT_FALSE(IsMatchPhase(static_cast<uint8_t>(last))) << "the recording ends its match";
 
   TapeReader reader;

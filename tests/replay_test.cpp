@@ -443,18 +443,18 @@ struct ReplayMatch : ::testing::Test {
   void NewGame(std::unique_ptr<Game>& g, uint64_t seed, bool musicPlaying) {
     g = std::make_unique<Game>();
     g->folders = GameFolderAt(dir.string());
-    g->matchRng.Seed(seed);
+    g->match.matchRng.Seed(seed);
     g->lookRng.Seed(seed ^ 0x5DEECE66Dull);
-    CreateWorms(*g);
+    CreateWorms(g->match);
     if (musicPlaying) {
       // A sound device that reports its music playing: the music service draws no song
       // while the play-list runs, unlike the silent case.
-      auto fake = std::make_unique<FakeMixer>(&g->Now);
+      auto fake = std::make_unique<FakeMixer>(&g->match.Now);
       g->audio.MusicTable.push_back({0, "song.xm", 0, 0, 600});
       g->audio.MusicStreams[0] = {'s', 'o', 'n', 'g'};
       StartAudio(g->audio, std::move(fake));
-      g->settings.game.music = 1;
-      RequestMusic(g->audio, g->settings.game, "song.xm");
+      g->match.settings.game.music = 1;
+      RequestMusic(g->audio, g->match.settings.game, "song.xm");
     }
   }
 
@@ -485,15 +485,15 @@ struct ReplayMatch : ::testing::Test {
     std::array<uint8_t, 256> none{};
     session.Frame(mouse, &none);  // a menu frame, then the match from its start
     StartMatch(*g, 0);
-    for (uint64_t f = 0; f < 30000 && g->phase != GamePhase::GameOver; ++f) {
+    for (uint64_t f = 0; f < 30000 && g->match.phase != GamePhase::GameOver; ++f) {
       auto keys = ScriptedKeys(f);
       mouse.clear();
       session.Frame(mouse, &keys);
     }
     EXPECT_TRUE(session.Finish());
     EXPECT_EQ(session.RecordError(), "");
-    EXPECT_EQ(g->phase, GamePhase::GameOver);
-    scored = g->match.Scored;
+    EXPECT_EQ(g->match.phase, GamePhase::GameOver);
+    scored = g->match.score.Scored;
   }
 
   // Plays match.tdxr back into a fresh game; returns the replay's error ("" if none).
@@ -515,7 +515,7 @@ struct ReplayMatch : ::testing::Test {
       if (!session.Frame(mouse, nullptr)) break;
     }
     session.Finish();
-    scored = g->match.Scored;
+    scored = g->match.score.Scored;
     return session.ReplayError();
   }
 

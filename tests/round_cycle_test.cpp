@@ -25,10 +25,10 @@ struct MatchCycle : ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     g.folders = GameFolderAt(dir.string());
-    g.matchRng.Seed(7);
-    CreateWorms(g);
+    g.match.matchRng.Seed(7);
+    CreateWorms(g.match);
     for (int i = 0; i < 12; ++i) {
-      PlayerSetup& p = g.settings.players[i];
+      PlayerSetup& p = g.match.settings.players[i];
       p.controller = CtrlOff;
       p.kind = static_cast<uint8_t>(WormKind::Traveller);
       p.team = static_cast<uint8_t>(i % 4 + 1);
@@ -36,7 +36,7 @@ struct MatchCycle : ::testing::Test {
       p.rightKey = static_cast<uint8_t>(66 + 3 * i);
       p.fireKey = static_cast<uint8_t>(67 + 3 * i);
     }
-    GameSetup& s = g.settings.game;
+    GameSetup& s = g.match.settings.game;
     s.speedMode = 1;
     s.constantSpeed = 9;  // fast rounds
     s.scoreLimit = 0;     // 3 rounds
@@ -48,22 +48,22 @@ struct MatchCycle : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   void Save() {
     std::string error;
-    ASSERT_TRUE(SaveSettings(g.SetupPath(), g.settings, error)) << error;
+    ASSERT_TRUE(SaveSettings(g.SetupPath(), g.match.settings, error)) << error;
   }
   void Frame() {
-    GamePhase before = g.phase;
+    GamePhase before = g.match.phase;
     clock.BeginFrame();
     FrameStep(g, clock);
-    if (g.phase != before) phases.push_back(g.phase);
+    if (g.match.phase != before) phases.push_back(g.match.phase);
     // How each round ended, as its round-over screen shows it: one worm left is a win.
-    if (g.phase == GamePhase::RoundOver && before != GamePhase::RoundOver) {
-      (AliveCount(g) == 1 ? roundsWon : roundsDrawn) += 1;
+    if (g.match.phase == GamePhase::RoundOver && before != GamePhase::RoundOver) {
+      (AliveCount(g.match) == 1 ? roundsWon : roundsDrawn) += 1;
     }
   }
   // Runs until the phase is `target` (true) or the frame budget is spent (false).
   bool RunUntil(GamePhase target, int maxFrames = 20000) {
-    for (int i = 0; i < maxFrames && g.phase != target; ++i) Frame();
-    return g.phase == target;
+    for (int i = 0; i < maxFrames && g.match.phase != target; ++i) Frame();
+    return g.match.phase == target;
   }
   fs::path dir;
   Game g;
@@ -80,11 +80,11 @@ const std::vector<GamePhase> kOneRound = {
 }  // namespace
 
 TEST_F(MatchCycle, ComputerOnlyMatchRunsItsRoundsStraightToTheFinalScreen) {
-  for (int s : {0, 5, 9}) g.settings.players[s].controller = CtrlCpuIq0;
-  g.settings.game.startPosition = static_cast<uint8_t>(StartPositionRule::IntoTheMiddle);
+  for (int s : {0, 5, 9}) g.match.settings.players[s].controller = CtrlCpuIq0;
+  g.match.settings.game.startPosition = static_cast<uint8_t>(StartPositionRule::IntoTheMiddle);
   Save();
   StartMatch(g, 0);
-  EXPECT_EQ(g.match.RoundsLeft, 3);
+  EXPECT_EQ(g.match.score.RoundsLeft, 3);
   ASSERT_TRUE(RunUntil(GamePhase::GameOver));
   std::vector<GamePhase> expected;
   for (int r = 0; r < 3; ++r) {
@@ -93,9 +93,9 @@ TEST_F(MatchCycle, ComputerOnlyMatchRunsItsRoundsStraightToTheFinalScreen) {
     if (r < 2) expected.push_back(GamePhase::RoundStart);
   }
   EXPECT_EQ(phases, expected);
-  EXPECT_EQ(g.match.RoundsLeft, 0);
+  EXPECT_EQ(g.match.score.RoundsLeft, 0);
   // Every round, the last one too, is scored: a win for its winner or a draw.
-  int wins = g.match.RoundWins[0] + g.match.RoundWins[5] + g.match.RoundWins[9];
+  int wins = g.match.score.RoundWins[0] + g.match.score.RoundWins[5] + g.match.score.RoundWins[9];
   EXPECT_EQ(roundsWon + roundsDrawn, 3);
   EXPECT_EQ(wins, roundsWon);
   // The final screen offers the way back; the words are selectable.
@@ -106,53 +106,53 @@ TEST_F(MatchCycle, ComputerOnlyMatchRunsItsRoundsStraightToTheFinalScreen) {
 TEST_F(MatchCycle, WormsThatDieInTheSameFrameDrawTheRound) {
   // Side by side, facing the right wall at one speed, and nobody steers (two people who
   // press nothing): they reach it together.
-  for (int s : {0, 1}) g.settings.players[s].controller = CtrlHuman;
-  g.settings.game.scoreLimit = 1;
+  for (int s : {0, 1}) g.match.settings.players[s].controller = CtrlHuman;
+  g.match.settings.game.scoreLimit = 1;
   Save();
   StartMatch(g, 0);
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
-  EXPECT_EQ(AliveCount(g), 2);  // everyone stands again for the next round
-  EXPECT_EQ(g.match.RoundWins[0] + g.match.RoundWins[1], 0);
+  EXPECT_EQ(AliveCount(g.match), 2);  // everyone stands again for the next round
+  EXPECT_EQ(g.match.score.RoundWins[0] + g.match.score.RoundWins[1], 0);
   ASSERT_NE(g.menu.MainList().FindTag(kTagResult), nullptr);
   EXPECT_EQ(g.menu.MainList().FindTag(kTagResult)->name, "draw_game");
 }
 
 TEST_F(MatchCycle, TheLastWormStandingWinsTheRound) {
-  for (int s : {2, 3}) g.settings.players[s].controller = CtrlCpuIq0;
-  g.settings.game.scoreLimit = 1;
+  for (int s : {2, 3}) g.match.settings.players[s].controller = CtrlCpuIq0;
+  g.match.settings.game.scoreLimit = 1;
   Save();
   StartMatch(g, 0);
   ASSERT_TRUE(RunUntil(GamePhase::Playing));
-  g.Worm(2).heading = 0;
-  g.Worm(3).heading = 0;
-  g.Worm(3).headX = 200;  // slot 3 hits the wall first
+  g.match.Worm(2).heading = 0;
+  g.match.Worm(3).heading = 0;
+  g.match.Worm(3).headX = 200;  // slot 3 hits the wall first
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
-  EXPECT_EQ(g.match.RoundWins[2], 1);
-  EXPECT_EQ(g.match.RoundWins[3], 0);
+  EXPECT_EQ(g.match.score.RoundWins[2], 1);
+  EXPECT_EQ(g.match.score.RoundWins[3], 0);
   EXPECT_EQ(g.menu.MainList().FindTag(kTagWinner)->name, ColourName(2));
 }
 
 TEST_F(MatchCycle, EveryRoundsWinIsCountedTheLastOneToo) {
   // People who steer nothing: the worms run where the test points them.
-  for (int s : {2, 3}) g.settings.players[s].controller = CtrlHuman;
+  for (int s : {2, 3}) g.match.settings.players[s].controller = CtrlHuman;
   Save();
   StartMatch(g, 0);
   for (int round = 1; round <= 3; ++round) {
     ASSERT_TRUE(RunUntil(GamePhase::Playing)) << round;
-    g.Worm(2).heading = 0;
-    g.Worm(3).heading = 0;
-    g.Worm(3).headX = 200;  // slot 3 hits the wall first
+    g.match.Worm(2).heading = 0;
+    g.match.Worm(3).heading = 0;
+    g.match.Worm(3).headX = 200;  // slot 3 hits the wall first
     ASSERT_TRUE(RunUntil(round < 3 ? GamePhase::WaitReady : GamePhase::GameOver)) << round;
-    EXPECT_EQ(g.match.RoundWins[2], round);
-    g.match.ReadyFlags.fill(1);  // both pressed fire
+    EXPECT_EQ(g.match.score.RoundWins[2], round);
+    g.match.score.ReadyFlags.fill(1);  // both pressed fire
   }
   EXPECT_EQ(roundsWon, 3);
-  EXPECT_EQ(g.match.RoundWins[3], 0);
+  EXPECT_EQ(g.match.score.RoundWins[3], 0);
 }
 
 TEST_F(MatchCycle, CountdownKeepsItsTimesAndSpeedRampsFromTheRoundStart) {
-  for (int s : {0, 1}) g.settings.players[s].controller = CtrlCpuIq0;
-  GameSetup& gs = g.settings.game;
+  for (int s : {0, 1}) g.match.settings.players[s].controller = CtrlCpuIq0;
+  GameSetup& gs = g.match.settings.game;
   gs.speedMode = 0;
   gs.fromSpeed = 9;  // 150 down to 30: the worms slow down
   gs.toSpeed = 0;
@@ -160,43 +160,43 @@ TEST_F(MatchCycle, CountdownKeepsItsTimesAndSpeedRampsFromTheRoundStart) {
   Save();
   StartMatch(g, 0);
   Frame();  // RoundStart
-  double roundStart = g.match.RoundStartTime;
+  double roundStart = g.match.score.RoundStartTime;
   ASSERT_TRUE(RunUntil(GamePhase::ShowThree));
-  EXPECT_NEAR(g.Now - roundStart, 0.52, 0.021);  // more than 0.5 s of intro
-  EXPECT_DOUBLE_EQ(g.GlobalSpeed, 15);
+  EXPECT_NEAR(g.match.Now - roundStart, 0.52, 0.021);  // more than 0.5 s of intro
+  EXPECT_DOUBLE_EQ(g.match.GlobalSpeed, 15);
   ASSERT_TRUE(RunUntil(GamePhase::Playing));
-  EXPECT_NEAR(g.Now - roundStart, 0.52 + 0.6 * 3 + 0.5, 0.1);
+  EXPECT_NEAR(g.match.Now - roundStart, 0.52 + 0.6 * 3 + 0.5, 0.1);
   Frame();
-  double t = g.Now - roundStart;
-  EXPECT_NEAR(g.GlobalSpeed, 150 + (30 - 150) * t / 10.0, 1e-9);
+  double t = g.match.Now - roundStart;
+  EXPECT_NEAR(g.match.GlobalSpeed, 150 + (30 - 150) * t / 10.0, 1e-9);
 }
 
 TEST_F(MatchCycle, APersonBecomesReadyOnlyOnAFreshPressOfTheFireKey) {
-  g.settings.players[0].controller = CtrlHuman;
-  g.settings.players[1].controller = CtrlCpuIq0;
-  g.settings.game.scoreLimit = 1;
+  g.match.settings.players[0].controller = CtrlHuman;
+  g.match.settings.players[1].controller = CtrlCpuIq0;
+  g.match.settings.game.scoreLimit = 1;
   Save();
   StartMatch(g, 0);
   ASSERT_TRUE(RunUntil(GamePhase::RoundIntro));
-  uint8_t fire = g.Worm(0).fireKey;
+  uint8_t fire = g.match.Worm(0).fireKey;
   g.input.Polled[fire] = 1;  // held from the round onwards
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
   EXPECT_EQ(g.menu.MainList().FindTag(kTagWaiting + 0)->name, "waiting");
   EXPECT_EQ(g.menu.MainList().FindTag(kTagWaiting + 1)->name, "ready");
   for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_EQ(g.phase, GamePhase::WaitReady);
+  EXPECT_EQ(g.match.phase, GamePhase::WaitReady);
   g.input.Polled[fire] = 0;
   Frame();
   Frame();
   g.input.Polled[fire] = 1;
   Frame();
   Frame();
-  EXPECT_EQ(g.phase, GamePhase::RoundStart);
+  EXPECT_EQ(g.match.phase, GamePhase::RoundStart);
 }
 
 TEST_F(MatchCycle, MainMenuWordOfTheRoundOverScreenLeadsBackToTheMenu) {
-  for (int s : {0, 1}) g.settings.players[s].controller = CtrlHuman;
-  g.settings.game.scoreLimit = 1;
+  for (int s : {0, 1}) g.match.settings.players[s].controller = CtrlHuman;
+  g.match.settings.game.scoreLimit = 1;
   Save();
   StartMatch(g, 0);
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
@@ -211,8 +211,8 @@ TEST_F(MatchCycle, MainMenuWordOfTheRoundOverScreenLeadsBackToTheMenu) {
 }
 
 TEST_F(MatchCycle, AClickDuringPlayDoesNothingLater) {
-  for (int s : {0, 1}) g.settings.players[s].controller = CtrlHuman;
-  g.settings.game.scoreLimit = 1;
+  for (int s : {0, 1}) g.match.settings.players[s].controller = CtrlHuman;
+  g.match.settings.game.scoreLimit = 1;
   Save();
   StartMatch(g, 0);
   ASSERT_TRUE(RunUntil(GamePhase::Playing));
@@ -222,25 +222,25 @@ TEST_F(MatchCycle, AClickDuringPlayDoesNothingLater) {
   g.menu.MouseClicked = true;
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
   for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_EQ(g.phase, GamePhase::WaitReady);
+  EXPECT_EQ(g.match.phase, GamePhase::WaitReady);
 }
 
 TEST_F(MatchCycle, HandEditedValuesOutsideTheirTablesNeverBreakARound) {
-  for (int s : {0, 1, 2}) g.settings.players[s].controller = CtrlCpuIq0;
-  g.settings.players[0].kind = 30;
-  g.settings.players[1].team = 7;
-  g.settings.players[2].team = 0;
-  g.settings.players[3].controller = 9;  // a computer of an unknown level
-  g.settings.players[4].controller = 0;  // below the table: off, never waited for
-  g.settings.game.constantSpeed = 12;
-  g.settings.game.scoreLimit = 8;
-  g.settings.game.startPosition = 9;
+  for (int s : {0, 1, 2}) g.match.settings.players[s].controller = CtrlCpuIq0;
+  g.match.settings.players[0].kind = 30;
+  g.match.settings.players[1].team = 7;
+  g.match.settings.players[2].team = 0;
+  g.match.settings.players[3].controller = 9;  // a computer of an unknown level
+  g.match.settings.players[4].controller = 0;  // below the table: off, never waited for
+  g.match.settings.game.constantSpeed = 12;
+  g.match.settings.game.scoreLimit = 8;
+  g.match.settings.game.startPosition = 9;
   Save();
   StartMatch(g, 1);
-  EXPECT_EQ(g.match.RoundsLeft, 1000);
+  EXPECT_EQ(g.match.score.RoundsLeft, 1000);
   ASSERT_TRUE(RunUntil(GamePhase::WaitReady));
-  EXPECT_EQ(g.Worm(0).kind, WormKind::VirusController);
-  EXPECT_DOUBLE_EQ(g.GlobalSpeed, 150);
+  EXPECT_EQ(g.match.Worm(0).kind, WormKind::VirusController);
+  EXPECT_DOUBLE_EQ(g.match.GlobalSpeed, 150);
   // Only computers take part, so the next round starts without anyone pressing fire.
   EXPECT_TRUE(RunUntil(GamePhase::RoundStart, 5));
 }

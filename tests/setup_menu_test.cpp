@@ -153,26 +153,26 @@ class SetupScreen : public ::testing::Test {
     }
     g.audio.MusicTable.push_back({0, kMenuModule, 1, 1, 100});
     g.audio.MusicStreams[0] = Bytes(kMenuModule);
-    auto fake = std::make_unique<FakeMixer>(&g.Now);
+    auto fake = std::make_unique<FakeMixer>(&g.match.Now);
     mixer = fake.get();
     StartAudio(g.audio, std::move(fake));
 
-    g.Now = 10;
+    g.match.Now = 10;
     UseSettings(StartingBlock());
   }
   void TearDown() override { fs::remove_all(dir); }
 
   // The block in memory and in tandrix.cfg, and the set-up screen showing it.
   void UseSettings(const SettingsBlock& b) {
-    g.settings = b;
+    g.match.settings = b;
     std::string error;
     ASSERT_TRUE(SaveSettings(CfgPath(), b, error)) << error;
     saved = BlockBytes(b);
-    g.Now += 5;  // earlier cases' sounds have ended and freed their channels
+    g.match.Now += 5;  // earlier cases' sounds have ended and freed their channels
     g.menu.MainList().mode = 1;
     g.menu.PopupFrameShown = false;
     BuildSetupMenu(g);
-    g.phase = GamePhase::SetupMenu;
+    g.match.phase = GamePhase::SetupMenu;
   }
   std::string CfgPath() const { return (dir / "tandrix.cfg").string(); }
   std::vector<uint8_t> FileBytes() const {
@@ -183,12 +183,12 @@ class SetupScreen : public ::testing::Test {
   // One frame as the frame loop runs it: the game flow, then the keyboard poll, which
   // takes `down` as the keys held now.
   void Frame(const std::set<int>& down = {}) {
-    g.FrameDelta = 0.02;
-    g.Now += 0.02;
+    g.match.FrameDelta = 0.02;
+    g.match.Now += 0.02;
     GameFlowStep(g);
     g.input.Polled.fill(0);
     for (int k : down) g.input.Polled[static_cast<size_t>(k)] = 1;
-    processkeyboard(g.input, g);
+    processkeyboard(g.input, g.match);
   }
   const TMenuVrchol* Node(int tag) const { return g.menu.MainList().FindTag(tag); }
   void PointAt(int x, int y) {
@@ -237,7 +237,7 @@ class SetupScreen : public ::testing::Test {
     }
     if (!first) return;
     const double centre = (first->x + last->x + last->pictureWidth * last->scale) / 2;
-    EXPECT_NEAR(centre, g.phase == GamePhase::PickKind ? kHelpBesideKindsX : kHelpX, 1);
+    EXPECT_NEAR(centre, g.match.phase == GamePhase::PickKind ? kHelpBesideKindsX : kHelpX, 1);
   }
   // Points at the first word with that tag and lets a frame pass.
   void Hover(int tag) {
@@ -248,7 +248,7 @@ class SetupScreen : public ::testing::Test {
   }
   // The screen is back at its table with no pop-up left over.
   void ExpectTableShown() const {
-    EXPECT_EQ(g.phase, GamePhase::SetupMenu);
+    EXPECT_EQ(g.match.phase, GamePhase::SetupMenu);
     EXPECT_EQ(g.menu.MainList().mode, 1);
     EXPECT_FALSE(g.menu.PopupFrameShown);
     EXPECT_EQ(PopupWords(), 0);
@@ -376,12 +376,12 @@ TEST_F(SetupScreen, ValuesOutsideTheirTablesShowNoWordButStayClickable) {
   ExpectPlaced(g, {304, "f12", 256, 162, 1.0, true});
   // The empty team cell opens its pop-up, and a choice mends the value.
   Click(2004);
-  EXPECT_EQ(g.phase, GamePhase::PickTeam);
+  EXPECT_EQ(g.match.phase, GamePhase::PickTeam);
   Click(12001);
   ExpectTableShown();
-  EXPECT_EQ(g.settings.players[4].team, 2);
+  EXPECT_EQ(g.match.settings.players[4].team, 2);
   ExpectPlaced(g, {2004, "2c", 84, 162, 1.0, true});
-  EXPECT_EQ(FileBytes(), BlockBytes(g.settings));
+  EXPECT_EQ(FileBytes(), BlockBytes(g.match.settings));
 }
 
 TEST_F(SetupScreen, EveryPopupCommitsItsOptionToItsSettingAndTheFile) {
@@ -417,7 +417,7 @@ TEST_F(SetupScreen, EveryPopupCommitsItsOptionToItsSettingAndTheFile) {
     UseSettings(b);
     mixer->calls.clear();
     Click(c.openTag);
-    ASSERT_EQ(g.phase, c.phase);
+    ASSERT_EQ(g.match.phase, c.phase);
     EXPECT_EQ(g.menu.MainList().mode, 2);
     EXPECT_EQ(g.menu.MainList().popupTag, c.openTag);
     EXPECT_TRUE(g.menu.PopupFrameShown);
@@ -425,12 +425,12 @@ TEST_F(SetupScreen, EveryPopupCommitsItsOptionToItsSettingAndTheFile) {
     PointAt(Node(700)->x + 3, Node(700)->y + 3);
     Frame();
     EXPECT_EQ(g.menu.HoverTag, 0);
-    EXPECT_EQ(g.phase, c.phase);
+    EXPECT_EQ(g.match.phase, c.phase);
     Click(c.optionTag);
     ExpectTableShown();
     std::vector<uint8_t> expected = saved;
     expected[c.offset] = c.value;
-    EXPECT_EQ(BlockBytes(g.settings), expected);
+    EXPECT_EQ(BlockBytes(g.match.settings), expected);
     EXPECT_EQ(FileBytes(), expected);
     EXPECT_EQ(Played(), (std::vector<std::string>{"menuclick.mp3", "menuclick.mp3"}));
     ExpectPlaced(g, {c.shownTag, c.shownWord, Node(c.shownTag)->x, Node(c.shownTag)->y, 1.0, true});
@@ -461,7 +461,7 @@ TEST_F(SetupScreen, HeadingsSetAllTwelvePlayersAndARowOnlyItself) {
     for (int i = 0; i < 12; ++i) {
       if (c.all || i == row) expected[static_cast<size_t>(12 * i) + c.field] = c.value;
     }
-    EXPECT_EQ(BlockBytes(g.settings), expected);
+    EXPECT_EQ(BlockBytes(g.match.settings), expected);
     EXPECT_EQ(FileBytes(), expected);
   }
   // A heading's choice does not stick to the next pop-up of a single row.
@@ -470,8 +470,8 @@ TEST_F(SetupScreen, HeadingsSetAllTwelvePlayersAndARowOnlyItself) {
   Click(10103);
   Click(103);
   Click(10104);
-  EXPECT_EQ(g.settings.players[3].controller, CtrlCpuIq10);
-  EXPECT_EQ(g.settings.players[4].controller, CtrlCpuIq0);
+  EXPECT_EQ(g.match.settings.players[3].controller, CtrlCpuIq10);
+  EXPECT_EQ(g.match.settings.players[4].controller, CtrlCpuIq0);
 }
 
 TEST_F(SetupScreen, KindPopupFollowsItsRowAndThePointer) {
@@ -488,7 +488,7 @@ TEST_F(SetupScreen, KindPopupFollowsItsRowAndThePointer) {
     PointAt(Node(c.tag)->x + 3, c.pointerY);
     g.menu.MouseClicked = true;
     Frame();
-    ASSERT_EQ(g.phase, GamePhase::PickKind);
+    ASSERT_EQ(g.match.phase, GamePhase::PickKind);
     EXPECT_EQ(g.menu.PopupFrameX, 440);
     EXPECT_EQ(g.menu.PopupFrameY, c.frameY);
     EXPECT_EQ(g.menu.PopupFrameWidth, 188);
@@ -524,13 +524,13 @@ TEST_F(SetupScreen, KeyPromptBindsOneKeyReleasedAlone) {
     Frame(c.heldAtClick);
     mixer->calls.clear();
     Click(c.tag, c.heldAtClick);
-    ASSERT_GE(g.phase, GamePhase::CaptureLeftKey);
-    ASSERT_LE(g.phase, GamePhase::CaptureFireKey);
+    ASSERT_GE(g.match.phase, GamePhase::CaptureLeftKey);
+    ASSERT_LE(g.match.phase, GamePhase::CaptureFireKey);
     for (const auto& keys : c.frames) Frame(keys);
     Frame();
     std::vector<uint8_t> expected = saved;
     if (c.bound < 0) {
-      EXPECT_GE(g.phase, GamePhase::CaptureLeftKey);
+      EXPECT_GE(g.match.phase, GamePhase::CaptureLeftKey);
       EXPECT_EQ(FileBytes(), saved);
       EXPECT_EQ(Played(), std::vector<std::string>{"menuclick.mp3"});
       ClickNothing();
@@ -540,7 +540,7 @@ TEST_F(SetupScreen, KeyPromptBindsOneKeyReleasedAlone) {
       ExpectTableShown();
       EXPECT_EQ(Played(), (std::vector<std::string>{"menuclick.mp3", "key.mp3"}));
     }
-    EXPECT_EQ(BlockBytes(g.settings), expected);
+    EXPECT_EQ(BlockBytes(g.match.settings), expected);
     EXPECT_EQ(FileBytes(), expected);
   }
 }
@@ -549,15 +549,15 @@ TEST_F(SetupScreen, KeyPromptPulsesUnderThePointerUntilAClickClosesIt) {
   g.presentation.classic = true;  // the prompt's own frame; the readable one is wider
   PointAt(300, 140);
   Click(302);
-  ASSERT_EQ(g.phase, GamePhase::CaptureLeftKey);
+  ASSERT_EQ(g.match.phase, GamePhase::CaptureLeftKey);
   EXPECT_EQ(g.menu.PopupFrameX, Node(302)->x + 3 - 69);
   const TMenuVrchol* prompt = Node(kTagKeyPrompt);
   ASSERT_NE(prompt, nullptr);
   EXPECT_FALSE(prompt->selectable);
-  const double opened = g.PhaseStart;
+  const double opened = g.match.PhaseStart;
   for (int i = 0; i < 10; ++i) {
     Frame();
-    const double factor = 1 + 0.03 * std::sin(4 * (opened - g.Now));
+    const double factor = 1 + 0.03 * std::sin(4 * (opened - g.match.Now));
     EXPECT_NEAR(prompt->sprite->width, kWordWidth * factor, 1e-3);
   }
   // A click anywhere, even on the prompt, leaves without binding.
@@ -565,7 +565,7 @@ TEST_F(SetupScreen, KeyPromptPulsesUnderThePointerUntilAClickClosesIt) {
   g.menu.MouseClicked = true;
   Frame();
   ExpectTableShown();
-  EXPECT_EQ(BlockBytes(g.settings), saved);
+  EXPECT_EQ(BlockBytes(g.match.settings), saved);
 }
 
 TEST_F(SetupScreen, KeyPromptNamesThePlayerAndTheKeyAndSaysHowToCancel) {
@@ -581,7 +581,7 @@ TEST_F(SetupScreen, KeyPromptNamesThePlayerAndTheKeyAndSaysHowToCancel) {
       g.presentation.classic = classic;
       UseSettings(StartingBlock());
       Click(c.tag);
-      ASSERT_GE(g.phase, GamePhase::CaptureLeftKey);
+      ASSERT_GE(g.match.phase, GamePhase::CaptureLeftKey);
       std::vector<std::string> want = c.words;
       want.emplace_back(kClickToCancel.picture);
       EXPECT_EQ(Names(kTagPromptLine), classic ? std::vector<std::string>{} : want);
@@ -597,7 +597,7 @@ TEST_F(SetupScreen, KeyPromptNamesThePlayerAndTheKeyAndSaysHowToCancel) {
       EXPECT_EQ(Node(kTagKeyPrompt)->x, Node(c.tag)->x + 3 - 53);
       ClickNothing();
       ExpectTableShown();
-      EXPECT_EQ(BlockBytes(g.settings), saved);
+      EXPECT_EQ(BlockBytes(g.match.settings), saved);
     }
   }
 }
@@ -702,7 +702,7 @@ TEST_F(SetupScreen, SharedKeysAreFramedInBothPlacesAndStillClickAsBefore) {
               classic ? std::vector<std::string>{}
                       : (std::vector<std::string>{kSameKeyAs.picture, "player", "2", "fire"}));
     Click(501);
-    EXPECT_EQ(g.phase, GamePhase::CaptureFireKey);
+    EXPECT_EQ(g.match.phase, GamePhase::CaptureFireKey);
     ClickNothing();
   }
 }
@@ -764,7 +764,7 @@ TEST_F(SetupScreen, HoveringAKindAStartRuleOrAHeadingExplainsItInALine) {
     const int overRandom = 58 - (Node(211)->y + 3) / 2 + 16 * 11 + 16 * (kKindCount + 1) + 4;
     g.menu.MouseClicked = true;
     Frame();
-    ASSERT_EQ(g.phase, GamePhase::PickKind);
+    ASSERT_EQ(g.match.phase, GamePhase::PickKind);
     PointAt(Node(211)->x + 3, overRandom);
     Frame();
     EXPECT_EQ(g.menu.HoverTag, kOptKindRandom);
@@ -834,11 +834,11 @@ TEST_F(SetupScreen, EscapeOrAClickOutsideLeavesAPopupWithoutSaving) {
     const size_t sprites = g.scene.Sprites().size();
     const auto before = fs::last_write_time(CfgPath());
     Click(c.openTag);
-    ASSERT_NE(g.phase, GamePhase::SetupMenu);
+    ASSERT_NE(g.match.phase, GamePhase::SetupMenu);
     if (c.escape) {
       Frame({27});
       Frame({27});  // held: still open
-      EXPECT_NE(g.phase, GamePhase::SetupMenu);
+      EXPECT_NE(g.match.phase, GamePhase::SetupMenu);
       Frame();
       Frame();  // released
     } else {
@@ -846,7 +846,7 @@ TEST_F(SetupScreen, EscapeOrAClickOutsideLeavesAPopupWithoutSaving) {
     }
     ExpectTableShown();
     EXPECT_EQ(g.scene.Sprites().size(), sprites);  // the preview went with its pop-up
-    EXPECT_EQ(BlockBytes(g.settings), saved);
+    EXPECT_EQ(BlockBytes(g.match.settings), saved);
     EXPECT_EQ(FileBytes(), saved);
     EXPECT_EQ(fs::last_write_time(CfgPath()), before);
   }
@@ -874,7 +874,7 @@ TEST_F(SetupScreen, StartPositionPreviewShowsTheHoveredRule) {
   g.menu.MouseClicked = true;
   Frame();
   ExpectTableShown();
-  EXPECT_EQ(g.settings.game.startPosition, 5);
+  EXPECT_EQ(g.match.settings.game.startPosition, 5);
 }
 
 TEST_F(SetupScreen, TogglesFlipWithTheirSoundAndSaveAtOnce) {
@@ -902,11 +902,11 @@ TEST_F(SetupScreen, TogglesFlipWithTheirSoundAndSaveAtOnce) {
     UseSettings(b);
     mixer->calls.clear();
     Click(c.tag);
-    EXPECT_EQ(g.phase, GamePhase::SetupMenu);
+    EXPECT_EQ(g.match.phase, GamePhase::SetupMenu);
     EXPECT_EQ(Played(), c.sounds);
     std::vector<uint8_t> expected = saved;
     expected[c.offset] = c.after;
-    EXPECT_EQ(BlockBytes(g.settings), expected);
+    EXPECT_EQ(BlockBytes(g.match.settings), expected);
     EXPECT_EQ(FileBytes(), expected);
     ASSERT_NE(Node(c.tag), nullptr);  // shown again, with its new word
   }
@@ -915,29 +915,29 @@ TEST_F(SetupScreen, TogglesFlipWithTheirSoundAndSaveAtOnce) {
   Click(0);
   ClickNothing();
   EXPECT_EQ(FileBytes(), saved);
-  EXPECT_EQ(g.phase, GamePhase::SetupMenu);
+  EXPECT_EQ(g.match.phase, GamePhase::SetupMenu);
 }
 
 TEST_F(SetupScreen, MusicOffStopsTheModuleAtOnceAndOnStartsNothing) {
-  RequestMusic(g.audio, g.settings.game, kMenuModule);
-  ServiceMusic(g.audio, g.Now);
+  RequestMusic(g.audio, g.match.settings.game, kMenuModule);
+  ServiceMusic(g.audio, g.match.Now);
   ASSERT_TRUE(MusicChannelActive(g.audio));
   Click(1007);
   EXPECT_FALSE(MusicChannelActive(g.audio));
-  EXPECT_EQ(g.settings.game.music, 0);
+  EXPECT_EQ(g.match.settings.game.music, 0);
   Click(1007);
-  for (int i = 0; i < 50; ++i) ServiceMusic(g.audio, g.Now);
+  for (int i = 0; i < 50; ++i) ServiceMusic(g.audio, g.match.Now);
   EXPECT_FALSE(MusicChannelActive(g.audio));
   EXPECT_EQ(mixer->Calls("play_module").size(), 1u);
 }
 
 TEST_F(SetupScreen, BackSavesAndReturnsToTheMenuWithItsMusicKept) {
-  g.settings.game.bonus = 0;  // as if the file had been changed behind the screen's back
+  g.match.settings.game.bonus = 0;  // as if the file had been changed behind the screen's back
   Click(kTagSetupBack);
-  EXPECT_EQ(g.phase, GamePhase::MainMenuBuild);
+  EXPECT_EQ(g.match.phase, GamePhase::MainMenuBuild);
   EXPECT_TRUE(g.menu.MenuMusicRunning);
   EXPECT_TRUE(g.menu.MainList().Empty());
-  EXPECT_EQ(FileBytes(), BlockBytes(g.settings));
+  EXPECT_EQ(FileBytes(), BlockBytes(g.match.settings));
   EXPECT_EQ(Played(), std::vector<std::string>{"menuclick.mp3"});
 }
 
@@ -950,13 +950,13 @@ TEST_F(SetupScreen, AFailedSaveKeepsTheOldFileAndIsToldOnce) {
   Click(1000);
   std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(FileBytes(), saved);
-  EXPECT_EQ(g.settings.game.bonus, 0);  // the screen still shows the change
+  EXPECT_EQ(g.match.settings.game.bonus, 0);  // the screen still shows the change
   EXPECT_NE(told.find("tandrix.cfg"), std::string::npos) << told;
   EXPECT_EQ(told.find("tandrix.cfg"), told.rfind("tandrix.cfg")) << "told more than once";
   // Once saving works again the file catches up, and a new failure is told again.
   fs::permissions(dir / "tandrix.cfg", readOnly | fs::perms::owner_write);
   Click(1001);
-  EXPECT_EQ(FileBytes(), BlockBytes(g.settings));
+  EXPECT_EQ(FileBytes(), BlockBytes(g.match.settings));
   fs::permissions(dir / "tandrix.cfg", readOnly);
   ::testing::internal::CaptureStderr();
   Click(1002);
@@ -1077,7 +1077,7 @@ TEST(SetupScreenPictures, EveryWordExistsAndNoTwoWordsOverlap) {
     s.startPosition = static_cast<uint8_t>(variant % 6);
     s.scoreLimit = static_cast<uint8_t>(variant % 6);
     s.constantSpeed = s.fromSpeed = s.toSpeed = static_cast<uint8_t>(variant % 10);
-    g.settings = b;
+    g.match.settings = b;
     BuildSetupMenu(g);
     expectApart(boxes(false), "the table");
   }
@@ -1095,17 +1095,17 @@ TEST(SetupScreenPictures, EveryWordExistsAndNoTwoWordsOverlap) {
                           {1400, GamePhase::PickToSpeed},    {311, GamePhase::CaptureLeftKey}};
   for (const Popup& p : popups) {
     SCOPED_TRACE(p.tag);
-    g.settings = b;
-    g.settings.game.speedMode = 0;
+    g.match.settings = b;
+    g.match.settings.game.speedMode = 0;
     BuildSetupMenu(g);
-    g.phase = GamePhase::SetupMenu;
+    g.match.phase = GamePhase::SetupMenu;
     const TMenuVrchol* cell = g.menu.MainList().FindTag(p.tag);
     ASSERT_NE(cell, nullptr);
     g.menu.MouseX = cell->x + 8;
     g.menu.MouseY = cell->y + 8;
     g.menu.MouseClicked = true;
     SetupMenuStep(g);
-    ASSERT_EQ(g.phase, p.phase);
+    ASSERT_EQ(g.match.phase, p.phase);
     const std::vector<Box> options = boxes(true);
     expectApart(options, "a pop-up");
     const MenuState& m = g.menu;

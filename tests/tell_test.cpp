@@ -22,12 +22,12 @@ struct RoundAtIntro {
   Game g;
   explicit RoundAtIntro(StartPositionRule rule, int teamMode = 0, uint32_t seed = 1,
                         int players = 12) {
-    CreateWorms(g);
-    g.matchRng.Seed(seed);
+    CreateWorms(g.match);
+    g.match.matchRng.Seed(seed);
     // The longest key names there are, so the labels are as wide as they get.
     g.input.KeyNameTable = {{160, "left_shift"}, {161, "right_shift"}, {13, "enter"}};
     for (int s = 0; s < 12; ++s) {
-      PlayerSetup& p = g.settings.players[s];
+      PlayerSetup& p = g.match.settings.players[s];
       p.controller = s >= players ? CtrlOff : (s % 3 == 0 ? CtrlHuman : CtrlCpuIq10);
       p.kind = static_cast<uint8_t>(1 + (s * 7) % 20);  // long and short kind names alike
       p.team = static_cast<uint8_t>(1 + s % 4);
@@ -35,13 +35,13 @@ struct RoundAtIntro {
       p.rightKey = 161;
       p.fireKey = 13;
     }
-    g.settings.game.startPosition = static_cast<uint8_t>(rule);
-    g.settings.game.positions = 1;
-    g.settings.game.scoreLimit = 0;
-    BeginMatch(g, teamMode);
-    g.phase = GamePhase::RoundStart;
-    StepMatchPhase(g);
-    g.events.Clear();
+    g.match.settings.game.startPosition = static_cast<uint8_t>(rule);
+    g.match.settings.game.positions = 1;
+    g.match.settings.game.scoreLimit = 0;
+    BeginMatch(g.match, teamMode);
+    g.match.phase = GamePhase::RoundStart;
+    StepMatchPhase(g.match);
+    g.match.events.Clear();
   }
 };
 
@@ -58,7 +58,7 @@ class LabelLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LabelLayout, EveryWormHasALabelBesideItThatCoversNothingAndStaysInTheArena) {
   const LayoutCase& c = GetParam();
   RoundAtIntro r(c.rule, c.teamMode, c.seed, c.players);
-  ASSERT_EQ(r.g.phase, GamePhase::RoundIntro);
+  ASSERT_EQ(r.g.match.phase, GamePhase::RoundIntro);
   const LabelArea area = MatchLabelArea();
   const std::vector<WormLabel> labels = RoundLabels(r.g.Telling(), SlotNames{}, area);
   ASSERT_EQ(static_cast<int>(labels.size()), c.players);
@@ -146,7 +146,7 @@ TEST(LabelText, EveryKindHasItsOwnNameAndAbility) {
 
 TEST(LabelLayoutSurprise, LabelsStandInRowsWhenStartPlacesAreASurprise) {
   RoundAtIntro r(StartPositionRule::IntoTheMiddle);
-  r.g.settings.game.positions = 0;
+  r.g.match.settings.game.positions = 0;
   const LabelArea area = MatchLabelArea();
   const std::vector<WormLabel> labels = RoundLabels(r.g.Telling(), SlotNames{}, area);
   ASSERT_EQ(labels.size(), 12u);
@@ -257,12 +257,12 @@ TEST(DeathNotices, OnlyTheFirstDeathOfEachWormInAStepIsTold) {
 TEST(DeathNotices, AStepsDeathsBecomeNoticesAndMarkersOnlyWithTheExtras) {
   for (bool classic : {false, true}) {
     Game g;
-    CreateWorms(g);
+    CreateWorms(g.match);
     g.presentation.classic = classic;
-    g.Now = 5;
-    g.phase = GamePhase::Playing;
-    g.events.raised = {Death(3, DeathCause::Laser, 1), Death(3, DeathCause::Edge, -1),
-                       Death(6, DeathCause::Edge, -1)};
+    g.match.Now = 5;
+    g.match.phase = GamePhase::Playing;
+    g.match.events.raised = {Death(3, DeathCause::Laser, 1), Death(3, DeathCause::Edge, -1),
+                             Death(6, DeathCause::Edge, -1)};
     TellMatchEvents(g.Telling());
     if (classic) {
       EXPECT_TRUE(g.tell.notices.empty());
@@ -348,9 +348,9 @@ TEST(WinnerLines, TheFinalScreenRanksEveryPlayerOrTeamAndNamesTheWinnerOrTheTie)
     for (auto& p : m.settings.players) p.controller = CtrlOff;
     for (int s = 0; s < 12; ++s) m.settings.players[s].team = static_cast<uint8_t>(1 + s % 4);
     for (int s : c.playing) m.settings.players[s].controller = CtrlCpuIq10;
-    m.match.TeamMode = c.teamMode;
+    m.score.TeamMode = c.teamMode;
     for (size_t i = 0; i < c.wins.size(); ++i) {
-      (c.teamMode ? m.match.TeamWins[i] : m.match.RoundWins[i]) = c.wins[i];
+      (c.teamMode ? m.score.TeamWins[i] : m.score.RoundWins[i]) = c.wins[i];
     }
     const MatchResult r = RankMatch(m, SlotNames{});
     EXPECT_EQ(SpanText(r.headline), c.headline);
@@ -380,7 +380,7 @@ TEST(WinnerLines, TheFinalRankingFitsBetweenTheTitleAndTheMenuWordsAtTwelvePlaye
     Match m;
     for (int s = 0; s < 12; ++s) {
       m.settings.players[s].controller = CtrlCpuIq10;
-      m.match.RoundWins[s] = s < 3 ? 1000 : s;  // a three-way tie at four digits
+      m.score.RoundWins[s] = s < 3 ? 1000 : s;  // a three-way tie at four digits
     }
     SlotNames names;
     if (longNames) names.fill("abcdefghijklmnopqrstuvwx");
@@ -404,22 +404,22 @@ TEST(WinnerLines, TheFinalRankingFitsBetweenTheTitleAndTheMenuWordsAtTwelvePlaye
 
 TEST(WinnerLines, AComputerOnlyRoundsResultStaysOnScreenAboutTwoSecondsIntoTheNextRound) {
   Game g;
-  CreateWorms(g);
-  g.settings.players[0].controller = CtrlCpuIq10;
-  g.settings.players[1].controller = CtrlCpuIq10;
-  g.match.Scored.push_back({1, 1, 0, 0});
-  g.Now = 20;
-  g.phase = GamePhase::WaitReady;
+  CreateWorms(g.match);
+  g.match.settings.players[0].controller = CtrlCpuIq10;
+  g.match.settings.players[1].controller = CtrlCpuIq10;
+  g.match.score.Scored.push_back({1, 1, 0, 0});
+  g.match.Now = 20;
+  g.match.phase = GamePhase::WaitReady;
   MatchEvent scored;
   scored.kind = MatchEvent::Kind::RoundScored;
   scored.value = 1;
-  g.events.raised = {scored};
+  g.match.events.raised = {scored};
   TellMatchEvents(g.Telling());
   EXPECT_EQ(SpanText(g.tell.result), "round 1: player 2 wins");
   const TextBox box = ResultLineBox(g.tell.result);
   auto shown = [&](GamePhase phase, double now) {
-    g.phase = phase;
-    g.Now = now;
+    g.match.phase = phase;
+    g.match.Now = now;
     g.afterCanvas.Begin();
     DrawTellings(g.Telling(), g.afterCanvas);
     return g.afterCanvas.At(box.x + 1, box.y + 1) != 0;

@@ -25,18 +25,18 @@ namespace {
 // the projectile sprites in their round-start state.
 struct Match {
   Match() {
-    CreateWorms(g);
-    for (auto& p : g.settings.players) p.controller = CtrlOff;
-    g.GlobalSpeed = 50;
-    g.phase = GamePhase::Playing;
-    g.Now = 10;
-    g.FrameDelta = 0.01;
-    nastavsprity(g);
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) p.controller = CtrlOff;
+    g.match.GlobalSpeed = 50;
+    g.match.phase = GamePhase::Playing;
+    g.match.Now = 10;
+    g.match.FrameDelta = 0.01;
+    nastavsprity(g.match);
   }
 
   TCerv& Start(int slot, double x, double y, double heading, WormKind kind = WormKind::None) {
-    g.settings.players[slot].controller = CtrlHuman;
-    TCerv& w = g.Worm(slot);
+    g.match.settings.players[slot].controller = CtrlHuman;
+    TCerv& w = g.match.Worm(slot);
     w.alive = 1;
     w.slot = static_cast<uint8_t>(slot);
     w.kind = kind;
@@ -50,18 +50,18 @@ struct Match {
 
   // One playing frame of the weapons: every alive worm's step, then the projectiles.
   void Frame(double dt = 0.01) {
-    g.Now += dt;
-    g.FrameDelta = dt;
+    g.match.Now += dt;
+    g.match.FrameDelta = dt;
     for (int s = 0; s < kPlayerSlots; ++s) {
-      if (g.Worm(s).alive) StepWorm(g, g.Worm(s), dt);
+      if (g.match.Worm(s).alive) StepWorm(g.match, g.match.Worm(s), dt);
     }
-    ProjectileUpdate(g);
-    AnimateTeleports(g);
+    ProjectileUpdate(g.match);
+    AnimateTeleports(g.match);
   }
 
   int CellsOf(uint8_t value) const {
     int n = 0;
-    for (uint8_t c : g.ArenaMap.cells) n += c == value;
+    for (uint8_t c : g.match.ArenaMap.cells) n += c == value;
     return n;
   }
 
@@ -91,7 +91,7 @@ TEST(Abilities, EnergyRulesByKind) {
   auto swapped = [](Match&, TCerv& w) { return w.headX == 400; };
   auto clones = [](Match&, TCerv& w) { return w.cloneAlive[0] != 0; };
   auto teleported = [](Match&, TCerv& w) { return w.teleportAnimActive != 0; };
-  auto lineDrawn = [](Match& m, TCerv&) { return m.g.ArenaMap.At(350, 200) == 0; };
+  auto lineDrawn = [](Match& m, TCerv&) { return m.g.match.ArenaMap.At(350, 200) == 0; };
   auto viruses = [](Match& m, TCerv& w) { return m.ActiveViruses(w) > 0; };
   auto fireballOut = [](Match&, TCerv& w) {
     w.fireballActive = 1;
@@ -152,7 +152,7 @@ TEST(Abilities, EnergyRulesByKind) {
     w.energy = c.energy;
     if (c.before) c.before(m, w);
     w.fireHeld = 1;
-    AbilityAction(m.g, w, 0.01);
+    AbilityAction(m.g.match, w, 0.01);
     EXPECT_DOUBLE_EQ(w.energy, c.wantEnergy) << c.name;
     EXPECT_EQ(c.acted(m, w), c.wantActed) << c.name;
   }
@@ -170,10 +170,10 @@ TEST(Abilities, HeldKindsDrainAndActOnlyAboveOne) {
     TCerv& w = m.Start(0, 300, 200, 0, c.kind);
     w.fireHeld = 1;
     w.speed = 50;
-    AbilityAction(m.g, w, 0.1);
+    AbilityAction(m.g.match, w, 0.1);
     EXPECT_DOUBLE_EQ(w.energy, kStartEnergy - c.rate * 0.1) << static_cast<int>(c.kind);
     w.energy = 1 + c.rate * 0.05;  // half of the next drain left
-    AbilityAction(m.g, w, 0.1);
+    AbilityAction(m.g.match, w, 0.1);
     EXPECT_EQ(w.energy, 1) << static_cast<int>(c.kind);
   }
 }
@@ -182,10 +182,10 @@ TEST(Abilities, SpeederDoublesOnlyWithEnergy) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Speeder);
   w.fireHeld = 1;
-  StepWorm(m.g, w, 0.02);
+  StepWorm(m.g.match, w, 0.02);
   EXPECT_NEAR(w.headX, 302, 1e-9);
   w.energy = 1.5;  // 35 * 0.02 = 0.7 takes it to 1
-  StepWorm(m.g, w, 0.02);
+  StepWorm(m.g.match, w, 0.02);
   EXPECT_NEAR(w.headX, 303, 1e-9);
 }
 
@@ -195,7 +195,7 @@ TEST(Abilities, PauserHoldingFireMovesAgainAfterSixteenSeconds) {
   w.fireHeld = 1;
   double t = 0;
   while (w.headX == 300 && t < 20) {
-    StepWorm(m.g, w, 0.01);
+    StepWorm(m.g.match, w, 0.01);
     t += 0.01;
   }
   EXPECT_NEAR(t, 16.0, 0.02);  // 80 energy at 5 per second
@@ -210,8 +210,8 @@ TEST(Abilities, InfernalAndThickerStopWhenTheEnergyRunsOut) {
   thick.thickMode = 1;
   inf.energy = thick.energy = 1.05;
   inf.fireHeld = thick.fireHeld = 1;
-  AbilityAction(m.g, inf, 0.01);
-  AbilityAction(m.g, thick, 0.01);
+  AbilityAction(m.g.match, inf, 0.01);
+  AbilityAction(m.g.match, thick, 0.01);
   EXPECT_FALSE(inf.infernalOn);
   EXPECT_FALSE(inf.infernalOn);
   EXPECT_EQ(thick.thickMode, 0);
@@ -241,8 +241,8 @@ TEST(Abilities, EachKindSoundsItsNameWhereItActs) {
     TCerv& w = m.Start(0, 152, 200, 0, c.kind);
     w.tailX = 456;
     w.fireHeld = 1;
-    AbilityAction(m.g, w, 0.01);
-    const auto& raised = m.g.events.raised;
+    AbilityAction(m.g.match, w, 0.01);
+    const auto& raised = m.g.match.events.raised;
     ASSERT_EQ(raised.size(), 1u) << c.sound;
     EXPECT_STREQ(raised[0].name, c.sound);
     EXPECT_EQ(raised[0].kind, MatchEvent::Kind::Sound) << c.sound;
@@ -256,7 +256,7 @@ TEST(Abilities, MultiplierMakesFiveHeadsOnceThenFour) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Multiplier);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   int alive = 0;
   for (uint8_t a : w.cloneAlive) alive += a;
   EXPECT_EQ(alive, 5);
@@ -265,7 +265,7 @@ TEST(Abilities, MultiplierMakesFiveHeadsOnceThenFour) {
   EXPECT_EQ(w.cloneX[4], w.tailX);
   EXPECT_EQ(w.clonePrevX[2], w.cloneX[2]);
   w.cloneAlive.fill(0);
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   alive = 0;
   for (uint8_t a : w.cloneAlive) alive += a;
   EXPECT_EQ(alive, 4);
@@ -275,7 +275,7 @@ TEST(Abilities, ReproducerHeadsRunParallelOnBothSides) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Reproducer);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   const double wantY[4] = {175, 150, 225, 250};
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_NEAR(w.cloneX[k], 300, 1e-9) << k;
@@ -296,7 +296,7 @@ TEST(Abilities, RepellerPushesOthersAwayButNotStoppedOnesNorFromItsOwnSpot) {
   near.cloneY[0] = 180;
   stopped.stopped = 1;
   r.fireHeld = r2.fireHeld = 1;
-  AbilityAction(m.g, r, 0.01);
+  AbilityAction(m.g.match, r, 0.01);
   EXPECT_NEAR(near.headX, 310 + 10 * 1000 * 0.01 / 100, 1e-9);  // 1000 * dt / d away
   EXPECT_NEAR(near.cloneY[0], 180 - 20 * 1000 * 0.01 / 400, 1e-9);
   EXPECT_EQ(stopped.headX, 290);
@@ -305,7 +305,7 @@ TEST(Abilities, RepellerPushesOthersAwayButNotStoppedOnesNorFromItsOwnSpot) {
   EXPECT_EQ(onTop.headY, 200);
   EXPECT_GT(r2.headY, 220);
   // And the second repeller pushes the first back.
-  AbilityAction(m.g, r2, 0.01);
+  AbilityAction(m.g.match, r2, 0.01);
   EXPECT_LT(r.headY, 200);
 }
 
@@ -313,10 +313,10 @@ TEST(Abilities, TeleporterLandsInsideOnAClearedDisc) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Teleporter);
   for (int i = 0; i < 300; ++i) {
-    m.g.ArenaMap.cells.fill(5);
+    m.g.match.ArenaMap.cells.fill(5);
     w.energy = 81;
     w.fireHeld = 1;
-    AbilityAction(m.g, w, 0.01);
+    AbilityAction(m.g.match, w, 0.01);
     ASSERT_GE(w.headX, 30);
     ASSERT_LE(w.headX, 577);
     ASSERT_GE(w.headY, 30);
@@ -324,17 +324,17 @@ TEST(Abilities, TeleporterLandsInsideOnAClearedDisc) {
     ASSERT_EQ(w.headX, std::floor(w.headX));
     const int x = static_cast<int>(w.headX), y = static_cast<int>(w.headY);
     const int sx = x < 304 ? 1 : -1, sy = y < 204 ? 1 : -1;  // look towards the centre
-    ASSERT_EQ(m.g.ArenaMap.At(x, y), EmptyCell);
-    ASSERT_EQ(m.g.ArenaMap.At(x + sx * 39, y), EmptyCell);
-    ASSERT_EQ(m.g.ArenaMap.At(x + sx * 40, y), 5);
-    ASSERT_EQ(m.g.ArenaMap.At(x + sx * 28, y + sy * 28), EmptyCell);  // 39.6 away
-    ASSERT_EQ(m.g.ArenaMap.At(x + sx * 29, y + sy * 29), 5);          // 41.0 away
+    ASSERT_EQ(m.g.match.ArenaMap.At(x, y), EmptyCell);
+    ASSERT_EQ(m.g.match.ArenaMap.At(x + sx * 39, y), EmptyCell);
+    ASSERT_EQ(m.g.match.ArenaMap.At(x + sx * 40, y), 5);
+    ASSERT_EQ(m.g.match.ArenaMap.At(x + sx * 28, y + sy * 28), EmptyCell);  // 39.6 away
+    ASSERT_EQ(m.g.match.ArenaMap.At(x + sx * 29, y + sy * 29), 5);          // 41.0 away
   }
   // It survives the landing frame whatever lay there before.
-  m.g.ArenaMap.cells.fill(5);
+  m.g.match.ArenaMap.cells.fill(5);
   w.energy = 81;
   w.fireHeld = 1;
-  StepWorm(m.g, w, 0.01);
+  StepWorm(m.g.match, w, 0.01);
   EXPECT_TRUE(w.alive);
 }
 
@@ -342,21 +342,21 @@ TEST(Abilities, TeleportFlashRunsItsFramesWhereTheWormLanded) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Teleporter);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   const float x = w.teleportLook.x;
   EXPECT_EQ(w.teleportLook.width, 24);
   EXPECT_EQ(w.teleportLook.height, 48);
   EXPECT_EQ(w.teleportLook.MaterialName(), "tele00");
-  m.g.Now += 0.5;  // half of 50 / 50 seconds
+  m.g.match.Now += 0.5;  // half of 50 / 50 seconds
   w.headX += 30;
-  AnimateTeleports(m.g);
+  AnimateTeleports(m.g.match);
   EXPECT_EQ(w.teleportLook.MaterialName(), "tele12");
   EXPECT_EQ(w.teleportLook.x, x);
-  m.g.Now += 0.5;  // exactly at the end: the last frame
-  AnimateTeleports(m.g);
+  m.g.match.Now += 0.5;  // exactly at the end: the last frame
+  AnimateTeleports(m.g.match);
   EXPECT_EQ(w.teleportLook.MaterialName(), "tele23");
-  m.g.Now += 0.01;
-  AnimateTeleports(m.g);
+  m.g.match.Now += 0.01;
+  AnimateTeleports(m.g.match);
   EXPECT_FALSE(w.teleportAnimActive);
   EXPECT_FALSE(w.teleportLook.visible);
 }
@@ -366,30 +366,30 @@ TEST(Abilities, ErectorReplacesEverythingOfItsSlotByOneLine) {
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Erector);
   w.tailX = 100;
   w.tailY = 200;
-  m.g.ArenaMap.At(500, 50) = 0;   // a blob far off
-  m.g.ArenaMap.At(200, 300) = 0;  // an extra head's line
-  m.g.ArenaMap.At(201, 300) = 1;  // somebody else's
+  m.g.match.ArenaMap.At(500, 50) = 0;   // a blob far off
+  m.g.match.ArenaMap.At(200, 300) = 0;  // an extra head's line
+  m.g.match.ArenaMap.At(201, 300) = 1;  // somebody else's
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
-  EXPECT_EQ(m.g.ArenaMap.At(500, 50), EmptyCell);
-  EXPECT_EQ(m.g.ArenaMap.At(200, 300), EmptyCell);
-  EXPECT_EQ(m.g.ArenaMap.At(201, 300), 1);
-  EXPECT_EQ(m.g.ArenaMap.At(200, 200), 0);
+  AbilityAction(m.g.match, w, 0.01);
+  EXPECT_EQ(m.g.match.ArenaMap.At(500, 50), EmptyCell);
+  EXPECT_EQ(m.g.match.ArenaMap.At(200, 300), EmptyCell);
+  EXPECT_EQ(m.g.match.ArenaMap.At(201, 300), 1);
+  EXPECT_EQ(m.g.match.ArenaMap.At(200, 200), 0);
 }
 
 TEST(Abilities, ShooterBurstsSevenBulletsAlongTheHeadingOfTheirMoment) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::Shooter);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   w.fireHeld = 0;
   EXPECT_TRUE(w.bulletActive[0]);
   EXPECT_NEAR(w.bulletX[0], 307, 1e-9);
   int steps = 0;
   while (w.burstActive && steps < 1000) {
     w.heading = 10.0 * steps;
-    m.g.Now += 0.01;
-    ContinuousEffects(m.g, w, 0.01);
+    m.g.match.Now += 0.01;
+    ContinuousEffects(m.g.match, w, 0.01);
     ++steps;
   }
   for (size_t i = 0; i < kBulletCount; ++i) EXPECT_TRUE(w.bulletActive[i]) << i;
@@ -399,7 +399,7 @@ TEST(Abilities, ShooterBurstsSevenBulletsAlongTheHeadingOfTheirMoment) {
   EXPECT_NE(w.bulletHeading[1], w.bulletHeading[6]);
   // Another press while bullets fly costs nothing.
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   EXPECT_EQ(w.energy, 41);
 }
 
@@ -409,16 +409,16 @@ TEST(Abilities, InfernalFiresCircleBurnAndKillOthersOnly) {
   TCerv& victim = m.Start(1, 310, 200, 0);
   w.infernalAngle = {0, 0};
   w.infernalOn = 1;
-  m.g.ArenaMap.At(310, 204) = 3;
-  m.g.FrameDelta = 0;  // the fires stay at angle 0: 10 ahead of the head
-  ContinuousEffects(m.g, w, 0.01);
+  m.g.match.ArenaMap.At(310, 204) = 3;
+  m.g.match.FrameDelta = 0;  // the fires stay at angle 0: 10 ahead of the head
+  ContinuousEffects(m.g.match, w, 0.01);
   EXPECT_FALSE(victim.alive);
   EXPECT_TRUE(w.alive);
-  EXPECT_EQ(m.g.ArenaMap.At(310, 204), EmptyCell);
+  EXPECT_EQ(m.g.match.ArenaMap.At(310, 204), EmptyCell);
   EXPECT_FLOAT_EQ(w.infernalCarrier[0].x, 310 + 16);
   EXPECT_FLOAT_EQ(w.infernalCarrier[0].y, 200 + 56);
-  m.g.FrameDelta = 0.1;
-  ContinuousEffects(m.g, w, 0.1);
+  m.g.match.FrameDelta = 0.1;
+  ContinuousEffects(m.g.match, w, 0.1);
   EXPECT_DOUBLE_EQ(w.infernalAngle[0], 30);
   EXPECT_DOUBLE_EQ(w.infernalAngle[1], 330);
 }
@@ -427,24 +427,24 @@ TEST(Abilities, ThickBlobGrowsBehindTheHeadAndShrinksBack) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::WThicker);
   w.thickMode = 1;
-  m.g.FrameDelta = 0.1;
-  for (int i = 0; i < 30; ++i) ContinuousEffects(m.g, w, 0.1);
+  m.g.match.FrameDelta = 0.1;
+  for (int i = 0; i < 30; ++i) ContinuousEffects(m.g.match, w, 0.1);
   EXPECT_EQ(w.thickness, 16);
-  EXPECT_EQ(m.g.ArenaMap.At(284, 200), 0);  // the blob's centre, 16 behind
-  EXPECT_EQ(m.g.ArenaMap.At(305, 200), EmptyCell);
+  EXPECT_EQ(m.g.match.ArenaMap.At(284, 200), 0);  // the blob's centre, 16 behind
+  EXPECT_EQ(m.g.match.ArenaMap.At(305, 200), EmptyCell);
   w.thickMode = 0;
-  for (int i = 0; i < 30; ++i) ContinuousEffects(m.g, w, 0.1);
+  for (int i = 0; i < 30; ++i) ContinuousEffects(m.g.match, w, 0.1);
   EXPECT_EQ(w.thickness, 1);
 
   // Heading down just below the top edge, most of the blob lies outside the grid: only
   // the rows 0 and 1 of the disc round (300, -14) are painted.
-  m.g.ArenaMap.Clear();
+  m.g.match.ArenaMap.Clear();
   w.nextY = 2;
   w.heading = 90;
   w.thickness = 16;
   w.thickMode = 1;
-  m.g.FrameDelta = 0;
-  ContinuousEffects(m.g, w, 0.0);
+  m.g.match.FrameDelta = 0;
+  ContinuousEffects(m.g.match, w, 0.0);
   EXPECT_EQ(m.CellsOf(0), 15 + 11);
 }
 
@@ -503,13 +503,13 @@ TEST(Projectiles, HitsKillOthersWithinReachButNeverTheOwner) {
         owner.fireballActive = 1;
         owner.fireballX = px;
         owner.fireballY = py;
-        UpdateFireballHits(m.g);
+        UpdateFireballHits(m.g.match);
         break;
       case Bullet:
         owner.bulletActive[3] = 1;
         owner.bulletX[3] = px;
         owner.bulletY[3] = py;
-        UpdateBulletHits(m.g);
+        UpdateBulletHits(m.g.match);
         break;
       case Laser:
         owner.laserActive = 1;
@@ -519,14 +519,14 @@ TEST(Projectiles, HitsKillOthersWithinReachButNeverTheOwner) {
         }
         owner.laserBeam[2].x = static_cast<float>(px + 16);
         owner.laserBeam[2].y = static_cast<float>(py + 56);
-        UpdateLaserHits(m.g);
+        UpdateLaserHits(m.g.match);
         break;
       case Virus:
         owner.virusActive[7] = 1;
         owner.virusX[7] = px;
         owner.virusY[7] = py;
         owner.virusAnimPeriod[7] = 0.03;
-        UpdateViruses(m.g, 0.0);  // no time, no walk
+        UpdateViruses(m.g.match, 0.0);  // no time, no walk
         break;
       case Rocket:
         owner.rocketActive = owner.rocketFlying = 1;
@@ -534,14 +534,14 @@ TEST(Projectiles, HitsKillOthersWithinReachButNeverTheOwner) {
         owner.missileY = py;
         owner.rocketLeadX = owner.rocketTargetX = px;
         owner.rocketLeadY = owner.rocketTargetY = py - 100;
-        UpdateRockets(m.g, 0.0);
+        UpdateRockets(m.g.match, 0.0);
         break;
       case Atomic:
         owner.atomicActive = 1;
         owner.missileX = px;
         owner.missileY = py;
         owner.missileFrame = 11;  // in the blast
-        UpdateAtomicBombs(m.g, 0.0);
+        UpdateAtomicBombs(m.g.match, 0.0);
         break;
     }
     bool hit = c.target == OtherHead || c.target == OwnHead ? !t.alive : !t.cloneAlive[2];
@@ -560,8 +560,8 @@ TEST(Projectiles, AFireballThroughTwoWormsKillsBothAndFliesOn) {
   owner.fireballActive = 1;
   owner.fireballX = 298;
   owner.fireballY = 200;
-  m.g.FrameDelta = 0.01;
-  ProjectileUpdate(m.g);  // moves 1.5 to x 299.5 first
+  m.g.match.FrameDelta = 0.01;
+  ProjectileUpdate(m.g.match);  // moves 1.5 to x 299.5 first
   EXPECT_FALSE(a.alive);
   EXPECT_FALSE(b.alive);
   EXPECT_TRUE(owner.fireballActive);
@@ -581,32 +581,32 @@ TEST(Projectiles, FireballsAndBulletsAreRetiredOnceTheyLeaveTheScreen) {
   owner.bulletY[0] = -65.5;  // view y -9.5, out after this frame's 1.1 upwards
   owner.bulletY[1] = -64.5;  // view y -8.5: still in at -9.6
   owner.bulletHeading[0] = owner.bulletHeading[1] = 270;
-  ProjectileUpdate(m.g);
+  ProjectileUpdate(m.g.match);
   EXPECT_FALSE(owner.fireballActive);
   EXPECT_FALSE(owner.fireballLook.visible);
   EXPECT_FALSE(owner.bulletActive[0]);
   EXPECT_TRUE(owner.bulletActive[1]);
-  EXPECT_TRUE(AnyBulletActive(m.g, 0));
+  EXPECT_TRUE(AnyBulletActive(m.g.match, 0));
 }
 
 TEST(Projectiles, ALaserStaysUntilAllFourBeamsAreOutAndBurnsAlongAllFour) {
   Match m;
   TCerv& w = m.Start(0, 590, 200, 0, WormKind::LaserShooter);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   // Beam 0 leaves the screen first, right beside the right edge.
-  for (int i = 0; i < 60; ++i) ProjectileUpdate(m.g);
+  for (int i = 0; i < 60; ++i) ProjectileUpdate(m.g.match);
   EXPECT_GT(w.laserBeam[0].x, 650);
   EXPECT_TRUE(w.laserActive);
-  m.g.ArenaMap.At(300, 200) = 3;
-  m.g.ArenaMap.At(590, 60) = 3;
+  m.g.match.ArenaMap.At(300, 200) = 3;
+  m.g.match.ArenaMap.At(590, 60) = 3;
   int frames = 0;
   while (w.laserActive && frames < 2000) {
-    ProjectileUpdate(m.g);
+    ProjectileUpdate(m.g.match);
     ++frames;
   }
-  EXPECT_EQ(m.g.ArenaMap.At(300, 200), EmptyCell);  // burnt by the left beam
-  EXPECT_EQ(m.g.ArenaMap.At(590, 60), EmptyCell);   // and by the upward one
+  EXPECT_EQ(m.g.match.ArenaMap.At(300, 200), EmptyCell);  // burnt by the left beam
+  EXPECT_EQ(m.g.match.ArenaMap.At(590, 60), EmptyCell);   // and by the upward one
   EXPECT_FALSE(w.laserActive);
   for (Look& b : w.laserBeam) EXPECT_FALSE(b.visible);
 }
@@ -621,7 +621,7 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
        [](Match& m, TCerv& w) {
          w.fireballActive = 1;
          w.fireballX = w.fireballY = 0;
-         UpdateFireballHits(m.g);
+         UpdateFireballHits(m.g.match);
        },
        36},
       {"bullet past the right edge: 3 columns of 9",
@@ -629,7 +629,7 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
          w.bulletActive[0] = 1;
          w.bulletX[0] = 609;
          w.bulletY[0] = 200;
-         UpdateBulletHits(m.g);
+         UpdateBulletHits(m.g.match);
        },
        27},
       {"virus in the bottom-right corner",
@@ -637,7 +637,7 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
          w.virusActive[0] = 1;
          w.virusX[0] = 607;
          w.virusY[0] = 407;
-         UpdateViruses(m.g, 0.0);
+         UpdateViruses(m.g.match, 0.0);
        },
        36},
       {"laser beams just left of the arena: one column of the horizontal beams",
@@ -647,7 +647,7 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
            b.x = -5 + 16;
            b.y = 200 + 56;
          }
-         UpdateLaserHits(m.g);
+         UpdateLaserHits(m.g.match);
        },
        5},
       {"atomic blast in the corner: a quarter disc",
@@ -656,7 +656,7 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
          w.missileX = w.missileY = 0;
          w.missileFrame = 204;
          w.missileTime = 0.3;  // the last warning step is over
-         UpdateAtomicBombs(m.g, 0.0);
+         UpdateAtomicBombs(m.g.match, 0.0);
        },
        2006},
       {"infernal fire over the left edge",
@@ -665,15 +665,15 @@ TEST(Projectiles, BurningAtTheArenaEdgeStaysInsideTheGrid) {
          w.nextX = 5;
          w.infernalAngle = {180, 180};
          w.infernalOn = 1;
-         m.g.FrameDelta = 0;
-         ContinuousEffects(m.g, w, 0.0);
+         m.g.match.FrameDelta = 0;
+         ContinuousEffects(m.g.match, w, 0.0);
        },
        0},
   };
   for (const Case& c : cases) {
     Match m;
     TCerv& w = m.Start(0, 300, 200, 0);
-    m.g.ArenaMap.cells.fill(7);
+    m.g.match.ArenaMap.cells.fill(7);
     c.run(m, w);
     EXPECT_EQ(m.CellsOf(EmptyCell), c.wantBurnt) << c.name;
   }
@@ -690,7 +690,7 @@ TEST(Rockets, WithNoEligibleTargetTheRocketExplodesThreeHundredAhead) {
       {"the others dead",
        [](Match& m) {
          m.Start(1, 300, 200, 0);
-         m.g.Worm(1).alive = 0;
+         m.g.match.Worm(1).alive = 0;
        }},
       {"the others protected",
        [](Match& m) {
@@ -702,14 +702,14 @@ TEST(Rockets, WithNoEligibleTargetTheRocketExplodesThreeHundredAhead) {
     Match m;
     TCerv& w = m.Start(0, 100, 200, 0, WormKind::RocketLauncher);
     c.others(m);
-    nastavsprity(m.g);
+    nastavsprity(m.g.match);
     w.fireHeld = 1;
-    AbilityAction(m.g, w, 0.01);
+    AbilityAction(m.g.match, w, 0.01);
     EXPECT_TRUE(w.rocketActive) << c.name;
     EXPECT_NEAR(w.rocketTargetX, 400, 1e-9) << c.name;
     int frames = 0;
     while (w.rocketFlying && frames < 3000) {
-      UpdateRockets(m.g, 0.01);
+      UpdateRockets(m.g.match, 0.01);
       ++frames;
     }
     EXPECT_FALSE(w.rocketFlying) << c.name;
@@ -718,10 +718,10 @@ TEST(Rockets, WithNoEligibleTargetTheRocketExplodesThreeHundredAhead) {
     EXPECT_NEAR(w.missileY, 200, 2) << c.name;
     EXPECT_EQ(w.missileLook.library, LibGLMLrocket) << c.name;
     // 25 explosion frames of 0.03 s, whatever the game speed.
-    m.g.GlobalSpeed = 150;
-    for (int i = 0; i < 70; ++i) UpdateRockets(m.g, 0.01);
+    m.g.match.GlobalSpeed = 150;
+    for (int i = 0; i < 70; ++i) UpdateRockets(m.g.match, 0.01);
     EXPECT_TRUE(w.rocketActive) << c.name;
-    for (int i = 0; i < 10; ++i) UpdateRockets(m.g, 0.01);
+    for (int i = 0; i < 10; ++i) UpdateRockets(m.g.match, 0.01);
     EXPECT_FALSE(w.rocketActive) << c.name;
     EXPECT_FALSE(w.missileLook.visible) << c.name;
     EXPECT_EQ(w.missileLook.library, LibGlmlshots) << c.name;
@@ -734,11 +734,11 @@ TEST(Rockets, TheRocketHomesOnTheNearestHeadAndKillsIt) {
   TCerv& far = m.Start(1, 500, 200, 180);
   TCerv& near = m.Start(2, 150, 350, 90);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   EXPECT_EQ(w.rocketTargetX, 150);
   int frames = 0;
   while (w.rocketFlying && frames < 3000) {
-    UpdateRockets(m.g, 0.01);
+    UpdateRockets(m.g.match, 0.01);
     ++frames;
   }
   EXPECT_FALSE(near.alive);
@@ -750,17 +750,17 @@ TEST(Rockets, TheAtomicBombWarnsBlastsAndBurnsOnlyOnce) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::AtomicBomber);
   TCerv& victim = m.Start(1, 330, 200, 0);
-  nastavsprity(m.g);
+  nastavsprity(m.g.match);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   EXPECT_TRUE(w.atomicLaunchedNow);
   EXPECT_EQ(w.missileLook.MaterialName(), "target");
   EXPECT_EQ(w.missileLook.width, 48);
-  m.g.ArenaMap.At(310, 200) = 1;
+  m.g.match.ArenaMap.At(310, 200) = 1;
   // Five warning steps of 12 / 50 = 0.24 s.
   int frames = 0;
   while (w.missileFrame > 199 && frames < 1000) {
-    UpdateAtomicBombs(m.g, 0.01);
+    UpdateAtomicBombs(m.g.match, 0.01);
     ++frames;
     if (w.missileFrame <= 199) break;
     EXPECT_TRUE(victim.alive);
@@ -768,16 +768,16 @@ TEST(Rockets, TheAtomicBombWarnsBlastsAndBurnsOnlyOnce) {
   EXPECT_NEAR(frames, 121, 1);
   EXPECT_EQ(w.missileFrame, 1);
   EXPECT_TRUE(victim.alive);  // nobody is tested in the frame the blast begins
-  EXPECT_EQ(m.g.ArenaMap.At(310, 200), EmptyCell);
+  EXPECT_EQ(m.g.match.ArenaMap.At(310, 200), EmptyCell);
   EXPECT_EQ(w.missileLook.height, 192);
   EXPECT_FLOAT_EQ(w.missileLook.y, 200 + 56 - 32);
-  m.g.ArenaMap.At(310, 200) = 1;  // a trail drawn into the blast stays
-  UpdateAtomicBombs(m.g, 0.01);
+  m.g.match.ArenaMap.At(310, 200) = 1;  // a trail drawn into the blast stays
+  UpdateAtomicBombs(m.g.match, 0.01);
   EXPECT_FALSE(victim.alive);
   EXPECT_FALSE(w.alive);  // the bomber sat on its own bomb
-  EXPECT_EQ(m.g.ArenaMap.At(310, 200), 1);
+  EXPECT_EQ(m.g.match.ArenaMap.At(310, 200), 1);
   while (w.atomicActive && frames < 3000) {
-    UpdateAtomicBombs(m.g, 0.01);
+    UpdateAtomicBombs(m.g.match, 0.01);
     ++frames;
   }
   EXPECT_FALSE(w.missileLook.visible);
@@ -791,7 +791,7 @@ TEST(Viruses, InfesterReleasesARingOfSixteenTowardsTheCentre) {
   TCerv& w = m.Start(3, 100, 100, 0, WormKind::VirusInfester);
   w.virusActive[0] = 1;
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   EXPECT_EQ(m.ActiveViruses(w), 17);
   EXPECT_NEAR(w.virusX[1], 124, 1e-9);  // the first free place, at angle 0
   EXPECT_NEAR(w.virusY[5], 124, 1e-9);  // k = 4: 90 degrees
@@ -828,14 +828,14 @@ TEST(Viruses, OutsideTheyLapClockwiseAndVanishAtTheBottomLeft) {
   for (const Case& c : cases) {
     Match m;
     TCerv& w = m.Start(0, 300, 200, 0);
-    m.g.GlobalSpeed = 150;  // the lap does not scale with the game speed
+    m.g.match.GlobalSpeed = 150;  // the lap does not scale with the game speed
     w.virusActive[0] = 1;
     w.virusLook[0].visible = true;
     w.virusX[0] = c.x;
     w.virusY[0] = c.y;
     w.virusEdgeState[0] = c.state;
     w.virusAnimPeriod[0] = 0.03;
-    UpdateViruses(m.g, 0.1);
+    UpdateViruses(m.g.match, 0.1);
     EXPECT_NEAR(w.virusX[0], c.wantX, 1e-9) << c.name;
     EXPECT_NEAR(w.virusY[0], c.wantY, 1e-9) << c.name;
     EXPECT_EQ(w.virusEdgeState[0], c.wantState) << c.name;
@@ -853,7 +853,7 @@ TEST(Viruses, AVirusLeavingTheArenaStartsItsLapInTheSameFrame) {
   w.virusDriftX[0] = -4000;  // the walk takes it out to the left for sure
   w.virusDriftY[0] = 1224 - 1224;
   w.virusAnimPeriod[0] = 0.03;
-  UpdateViruses(m.g, 0.1);
+  UpdateViruses(m.g.match, 0.1);
   EXPECT_EQ(w.virusEdgeState[0], 1);
   EXPECT_LT(w.virusX[0], -8);
   EXPECT_LT(w.virusY[0], 200 - 10 + 5);  // climbed 10 on top of its walk
@@ -863,19 +863,19 @@ TEST(Viruses, HeldViralsHomeOnTheControllerAndNeverHurtIt) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 0, WormKind::VirusController);
   w.fireHeld = 1;
-  AbilityAction(m.g, w, 0.01);
+  AbilityAction(m.g.match, w, 0.01);
   EXPECT_EQ(m.ActiveViruses(w), 24);
   EXPECT_TRUE(w.virusControl);
   EXPECT_TRUE(w.virusFree);
   w.energy = 81;
-  AbilityAction(m.g, w, 0.01);  // switch: home
+  AbilityAction(m.g.match, w, 0.01);  // switch: home
   EXPECT_FALSE(w.virusFree);
   EXPECT_EQ(w.energy, 41);
   for (size_t j = 0; j < 24; ++j) {
     w.virusDriftX[j] = 1824 - 1824;
     w.virusDriftY[j] = 1224 - 1224;
   }
-  for (int i = 0; i < 300; ++i) UpdateViruses(m.g, 0.01);
+  for (int i = 0; i < 300; ++i) UpdateViruses(m.g.match, 0.01);
   EXPECT_TRUE(w.alive);
   double mean = 0;
   for (size_t j = 0; j < 24; ++j) mean += std::hypot(w.virusX[j] - 300, w.virusY[j] - 200);
@@ -893,7 +893,7 @@ TEST(Viruses, FramesRunThroughTheirPicturesInTheOwnersColour) {
   w.virusAnimPeriod[0] = 0.02;
   const char* want = "23454321678987612";
   for (int i = 0; i < 17; ++i) {
-    UpdateViruses(m.g, 0.0201);
+    UpdateViruses(m.g.match, 0.0201);
     EXPECT_EQ(w.virusLook[0].MaterialName(), std::string("virus") + want[i] + "l") << i;
   }
 }
@@ -907,9 +907,9 @@ TEST(Projectiles, RoundStartGivesEverySpriteItsPictureSizeAndHidesIt) {
   TCerv& other = m.Start(2, 100, 100, 0, WormKind::Killer);
   other.missileLook.width = 5;
   other.missileLook.visible = true;
-  m.g.Worm(0).bulletActive[2] = 1;
-  m.g.Worm(1).thickness = 9;
-  nastavsprity(m.g);
+  m.g.match.Worm(0).bulletActive[2] = 1;
+  m.g.match.Worm(1).thickness = 9;
+  nastavsprity(m.g.match);
   const LibraryId shots = LibGlmlshots;
   struct Want {
     const Look* s;
@@ -917,14 +917,14 @@ TEST(Projectiles, RoundStartGivesEverySpriteItsPictureSizeAndHidesIt) {
     float w, h;
     const char* material;
   } wants[] = {
-      {&m.g.Worm(0).fireballLook, shots, 16, 16, "shot"},
-      {&m.g.Worm(0).ripLook, shots, 16, 16, "rip"},
-      {&m.g.Worm(0).missileLook, shots, 24, 24, "rocket1"},
-      {&m.g.Worm(1).missileLook, LibGLMLatomic, 96, 64, "01"},
-      {&m.g.Worm(0).laserBeam[1], shots, 12, 12, "laserh"},
-      {&m.g.Worm(0).laserBeam[3], shots, 12, 12, "laserv"},
-      {&m.g.Worm(5).virusLook[64], shots, 12, 12, "virus1a"},
-      {&m.g.Worm(11).bulletLook[6], shots, 10, 10, "tripple"},
+      {&m.g.match.Worm(0).fireballLook, shots, 16, 16, "shot"},
+      {&m.g.match.Worm(0).ripLook, shots, 16, 16, "rip"},
+      {&m.g.match.Worm(0).missileLook, shots, 24, 24, "rocket1"},
+      {&m.g.match.Worm(1).missileLook, LibGLMLatomic, 96, 64, "01"},
+      {&m.g.match.Worm(0).laserBeam[1], shots, 12, 12, "laserh"},
+      {&m.g.match.Worm(0).laserBeam[3], shots, 12, 12, "laserv"},
+      {&m.g.match.Worm(5).virusLook[64], shots, 12, 12, "virus1a"},
+      {&m.g.match.Worm(11).bulletLook[6], shots, 10, 10, "tripple"},
   };
   for (const Want& w : wants) {
     EXPECT_EQ(w.s->library, w.lib) << w.material;
@@ -935,20 +935,20 @@ TEST(Projectiles, RoundStartGivesEverySpriteItsPictureSizeAndHidesIt) {
   }
   EXPECT_EQ(other.missileLook.width, 5);  // other kinds' missile sprite is only hidden
   EXPECT_FALSE(other.missileLook.visible);
-  EXPECT_FALSE(m.g.Worm(0).bulletActive[2]);
-  EXPECT_EQ(m.g.Worm(1).thickness, 1);
+  EXPECT_FALSE(m.g.match.Worm(0).bulletActive[2]);
+  EXPECT_EQ(m.g.match.Worm(1).thickness, 1);
 }
 
 TEST(Projectiles, TheDeathMarkerDriftsShrinksAndGoesAfterOneSecond) {
   Match m;
   TCerv& w = m.Start(0, 300, 200, 90);
-  KillWorm(m.g, w);
+  KillWorm(m.g.match, w);
   ASSERT_TRUE(w.ripLook.visible);
-  for (int i = 0; i < 50; ++i) UpdateDeathMarkers(m.g, 0.01);
+  for (int i = 0; i < 50; ++i) UpdateDeathMarkers(m.g.match, 0.01);
   EXPECT_NEAR(w.ripLook.width, 12, 1e-4);
   EXPECT_NEAR(w.ripLook.y, 256 + 1.5, 1e-3);
   EXPECT_NEAR(w.ripLook.x, 316, 1e-3);
-  for (int i = 0; i < 51; ++i) UpdateDeathMarkers(m.g, 0.01);
+  for (int i = 0; i < 51; ++i) UpdateDeathMarkers(m.g.match, 0.01);
   EXPECT_FALSE(w.ripLook.visible);
 }
 

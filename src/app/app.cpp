@@ -29,9 +29,9 @@ namespace tdx {
 namespace {
 
 void TraceLine(const Game& g) {
-  const char* name = PhaseName(g.phase);
-  std::printf("frame=%llu t=%.3f phase=%s\n", static_cast<unsigned long long>(g.frameNumber), g.Now,
-              name ? name : "Unknown");
+  const char* name = PhaseName(g.match.phase);
+  std::printf("frame=%llu t=%.3f phase=%s\n", static_cast<unsigned long long>(g.match.frameNumber),
+              g.match.Now, name ? name : "Unknown");
   std::fflush(stdout);
 }
 
@@ -68,10 +68,10 @@ bool PlayFrames(Running& run, const AppOptions& options, int start) {
     if (!platform.PumpEvents(mouse)) break;  // the window was closed
     if (!session.HasFrame()) break;          // the recording is played out
     if (!session.Replaying()) platform.ReadKeys(keys);
-    GamePhase before = g.phase;
+    GamePhase before = g.match.phase;
     bool same = session.Frame(mouse, &keys);
     ++frames;
-    if (options.trace && g.phase != before) TraceLine(g);
+    if (options.trace && g.match.phase != before) TraceLine(g);
     if (options.debug) {
       // The debug form's lines: the effect channels, and the planner when it ran.
       std::cout << g.AudioActivityText << (*g.PlannerText ? " " : "") << g.PlannerText << "\n";
@@ -95,14 +95,14 @@ bool PlayFrames(Running& run, const AppOptions& options, int start) {
       continue;
     }
     // A match asked for on the command line runs as a batch job when headless.
-    if (options.headless && start != 0 && g.phase == GamePhase::GameOver) break;
+    if (options.headless && start != 0 && g.match.phase == GamePhase::GameOver) break;
     if (options.headless) continue;  // nobody sees the canvases or the fires
 
     PlaceFrame(g);
     // Loading frames prepare one texture each and need not wait for the display: only
     // about sixty of them a second are drawn and shown, the others only get their
     // pictures ready.
-    bool loading = g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone;
+    bool loading = g.match.phase == GamePhase::Loading || g.match.phase == GamePhase::LoadingDone;
     auto now = std::chrono::steady_clock::now();
     const bool shown = !loading || now - lastPresent >= std::chrono::milliseconds(16) ||
                        !options.screenshot.empty();
@@ -190,7 +190,7 @@ int RunGame(const AppOptions& options) {
   // A match asked for on the command line of a headless run has no keyboard to wait for:
   // with people taking part it would wait forever at the first waiting screen.
   if (options.headless && !replaying && start != 0) {
-    std::string people = PeopleTakingPart(g.settings);
+    std::string people = PeopleTakingPart(g.match.settings);
     if (!people.empty()) {
       std::cerr << "tandrix: --headless --start " << (start == 1 ? "deathmatch" : "team_deathmatch")
                 << " plays computer players only, and tandrix.cfg has people in " << people

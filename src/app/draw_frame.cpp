@@ -8,12 +8,12 @@
 namespace tdx {
 
 void PlaceFrame(Game& g) {
-  ShowMatch(g.view, g.scene, g, g.lookRng);
-  g.scene.TickFires(g.FrameDelta);
+  ShowMatch(g.view, g.scene, g.match, g.lookRng);
+  g.scene.TickFires(g.match.FrameDelta);
 }
 
 void DrawFrame(Game& g, Renderer& renderer, const std::function<void(Canvas&)>& over) {
-  BeforeRender(g.beforeCanvas, g, g.presentation, g.BackgroundLines);
+  BeforeRender(g.beforeCanvas, g.match, g.presentation, g.BackgroundLines);
   AfterRender(g.afterCanvas, g.Overlaid(), g.Telling());
   if (over) over(g.afterCanvas);
   renderer.Draw(g.scene, g.beforeCanvas, g.afterCanvas);

@@ -11,24 +11,26 @@
 namespace tdx {
 
 void FrameStep(Game& g, const FrameClock& clock, const std::array<Controls, 12>* people) {
-  g.Now = clock.Current();
-  g.FrameDelta = g.Now - g.LastFrameTime;  // not clamped: a slow frame moves everything further
+  g.match.Now = clock.Current();
+  g.match.FrameDelta =
+      g.match.Now - g.match.LastFrameTime;  // not clamped: a slow frame moves everything further
   GameFlowStep(g);
-  processkeyboard(g.input, g);
+  processkeyboard(g.input, g.match);
   if (people) {
     for (int s = 0; s < kPlayerSlots; ++s) {
-      if (IsHumanSlot(g.settings.players[s])) g.controls[static_cast<size_t>(s)] = (*people)[s];
+      if (IsHumanSlot(g.match.settings.players[s]))
+        g.match.controls[static_cast<size_t>(s)] = (*people)[s];
     }
   }
-  if (g.phase == GamePhase::Playing) PlayControls(g);
+  if (g.match.phase == GamePhase::Playing) PlayControls(g);
   // What the rules raised is heard after the step, in the order raised.
-  PlayMatchEvents(g.audio, g.settings.game, g.events.raised);
-  g.events.Clear();
-  g.PlannerText = CpuDebugText(g);
+  PlayMatchEvents(g.audio, g.match.settings.game, g.match.events.raised);
+  g.match.events.Clear();
+  g.PlannerText = CpuDebugText(g.match);
   g.AudioActivityText = AudioActivityText(g.audio);
-  ServiceMusic(g.audio, g.Now);
-  g.LastFrameTime = clock.Current();
-  ++g.frameNumber;
+  ServiceMusic(g.audio, g.match.Now);
+  g.match.LastFrameTime = clock.Current();
+  ++g.match.frameNumber;
 }
 
 }  // namespace tdx

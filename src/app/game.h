@@ -27,13 +27,15 @@
 
 namespace tdx {
 
-// The program: the match it plays (the base, so a snapshot of the match is a plain copy of
-// it) and everything around it that is shown, heard or read from devices.
-struct Game : Match {
+// The program: the match it plays (a value of its own: a snapshot of it is a plain copy)
+// and everything around it that is shown, heard or read from devices.
+struct Game {
   Game();
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
+
+  Match match;
 
   // ---- The whole run: created at start-up, kept until shut-down. ----
   GameFolders folders;    // the archives, the set-up and the replays (app/folders.h)
@@ -95,7 +97,7 @@ struct Game : Match {
   // How start-up reads the archives: the first problem becomes fatalError.
   PakReading Reading() { return {folders.data, assets.archives, fatalError, folders.installed}; }
   // What the tellings are made from and kept in.
-  Teller Telling() { return {*this, presentation, input.KeyNameTable, tell}; }
+  Teller Telling() { return {match, presentation, input.KeyNameTable, tell}; }
   // What the HUD is made of.
   HudParts Hud() {
     return {hud, scene, menu.MainList(), assets.MenuItemTable, presentation, TitleSprite};
@@ -107,7 +109,7 @@ struct Game : Match {
   // What the program's screens draw over everything.
   Overlay Overlaid() const {
     return {menu.PopupFrameShown, menu.PopupFrameX,      menu.PopupFrameY,
-            menu.PopupFrameWidth, menu.PopupFrameHeight, phase == GamePhase::Loading,
+            menu.PopupFrameWidth, menu.PopupFrameHeight, match.phase == GamePhase::Loading,
             assets.PreloadIndex,  assets.PreloadLast};
   }
 };

@@ -20,17 +20,17 @@ bool TakesClicks(GamePhase phase) {
 }  // namespace
 
 void GameFlowStep(Game& g) {
-  const GamePhase phase = g.phase;
+  const GamePhase phase = g.match.phase;
   RunPhase(g);
   if (!TakesClicks(phase)) g.menu.MouseClicked = false;
 }
 
 void RunPhase(Game& g) {
-  if (IsMatchPhase(static_cast<uint8_t>(g.phase))) {
+  if (IsMatchPhase(static_cast<uint8_t>(g.match.phase))) {
     MatchPhaseStep(g);
     return;
   }
-  switch (g.phase) {
+  switch (g.match.phase) {
     case GamePhase::Loading: LoadingStep(g); break;
     case GamePhase::LoadingDone: LoadingDoneStep(g); break;
     case GamePhase::MainMenuBuild: MainMenuBuildStep(g); break;
@@ -81,7 +81,7 @@ void SetUpLogoMaterial(Material* m) {
 void LoadingStep(Game& g) {
   AssetTables& a = g.assets;
   if (a.PreloadLast == -1) {
-    g.phase = GamePhase::LoadingDone;
+    g.match.phase = GamePhase::LoadingDone;
     return;
   }
   if (a.PreloadIndex == 0) {
@@ -93,7 +93,7 @@ void LoadingStep(Game& g) {
     SetUpLogoMaterial(loading.AddTextureMaterial("2", g.LogoBitmaps[1]));
     g.LogoSprite->SetMaterial(&loading, "1");
     g.LogoSprite->visible = true;
-    g.LogoSwapTime = g.Now + 0.6;
+    g.LogoSwapTime = g.match.Now + 0.6;
   }
   if (a.PreloadIndex >= 0 && a.PreloadIndex < static_cast<int>(a.PreloadTable.size())) {
     const PreloadEntry& e = a.PreloadTable[static_cast<size_t>(a.PreloadIndex)];
@@ -105,12 +105,12 @@ void LoadingStep(Game& g) {
     }
     g.PreloadSprite->SetMaterialName(e.material);
   }
-  if (g.LogoSwapTime < g.Now) {
+  if (g.LogoSwapTime < g.match.Now) {
     g.LogoSprite->SetMaterialName(g.LogoSprite->MaterialName() == "1" ? "2" : "1");
-    g.LogoSwapTime = g.Now + 0.6;
+    g.LogoSwapTime = g.match.Now + 0.6;
   }
   ++a.PreloadIndex;
-  if (a.PreloadIndex > a.PreloadLast) g.phase = GamePhase::LoadingDone;
+  if (a.PreloadIndex > a.PreloadLast) g.match.phase = GamePhase::LoadingDone;
 }
 
 void LoadingDoneStep(Game& g) {
@@ -121,7 +121,7 @@ void LoadingDoneStep(Game& g) {
   g.LogoSprite = nullptr;
   g.LogoBitmaps[0].reset();
   g.LogoBitmaps[1].reset();
-  g.phase = GamePhase::MainMenuBuild;
+  g.match.phase = GamePhase::MainMenuBuild;
   g.menu.MainList().Clear();
 }
 

@@ -55,7 +55,7 @@ bool NetWindow::Open(bool host, const std::string& address, uint16_t port) {
       o_.seeded ? o_.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count());
   session_ = std::make_unique<net::NetSession>();
   std::string error;
-  if (!session_->Open(SessionOptionsOf(o_, seed), g_.settings, error)) {
+  if (!session_->Open(SessionOptionsOf(o_, seed), g_.match.settings, error)) {
     session_.reset();
     PrintMessage(error);
     Status(error);
@@ -79,7 +79,7 @@ void NetWindow::Close(const std::string& why) {
   // Back from a match: its pictures go, and the screens show this machine's own set-up again.
   if (screen_ == Screen::Match) {
     BackToMenuStep(g_);
-    g_.phase = GamePhase::MainMenu;
+    g_.match.phase = GamePhase::MainMenu;
   }
   screen_ = Screen::Choose;
   Status(why);
@@ -147,19 +147,19 @@ void NetWindow::StepChoose() {
     if (tag == kTagBack) {
       quit_ = true;
     } else if (tag == kTagHostGame) {
-      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
       Open(true, "", net::kDefaultPort);
     } else if (tag == kTagJoinGame) {
       join = true;
     } else if (tag >= kTagFoundHost && tag < kTagFoundHost + kFoundRows &&
                static_cast<size_t>(tag - kTagFoundHost) < found_.size()) {
-      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
       const net::FoundHost& h = found_[static_cast<size_t>(tag - kTagFoundHost)];
       Open(false, h.address, h.port);
     }
   }
   if (join && screen_ == Screen::Choose) {
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
     std::string address, error;
     uint16_t port = net::kDefaultPort;
     // Nothing typed: the first host that answers on the local network.
@@ -247,7 +247,7 @@ void NetWindow::StepLobby() {
   if (!TakeClick(g)) return;
   const int tag = g.menu.HoverTag;
   if (tag == kTagBack) {
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
     if (fromMenu_) {
       Close("");
     } else {
@@ -256,7 +256,7 @@ void NetWindow::StepLobby() {
   } else if (o_.host && (tag == kTagStartDeathmatch || tag == kTagStartTeams)) {
     s.SetTeamMode(tag == kTagStartTeams ? 1 : 0);
     if (s.StartMatch(error)) {
-      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+      PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
     } else {
       Status(error);
     }

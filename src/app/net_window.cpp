@@ -35,9 +35,10 @@ bool NetWindow::StepMatch() {
   if (screen_ != Screen::Match) {
     // Straight into the match, as a replay goes: the pictures not yet prepared load as they
     // are first shown.
-    if (g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone) LoadingDoneStep(g);
+    if (g.match.phase == GamePhase::Loading || g.match.phase == GamePhase::LoadingDone)
+      LoadingDoneStep(g);
     DestroyTicker(g);
-    static_cast<Match&>(g) = s.Start();
+    g.match = s.Start();
     // Over a network the labels and notices say whose machine each worm plays on.
     g.tell = TellState{};
     for (const net::LobbyEntry& e : s.Lobby()) {
@@ -49,17 +50,17 @@ bool NetWindow::StepMatch() {
       }
     }
     for (auto& list : g.menu.lists) list.Clear();
-    ShowBonusPlaces(g.view, g.scene, g);
-    BuildHud(g.Hud(), g);
+    ShowBonusPlaces(g.view, g.scene, g.match);
+    BuildHud(g.Hud(), g.match);
     r.collectEvents = true;
     recording_ = std::make_unique<NetRecording>(o_, s, g.folders);
     playFrom_ = Clock::now();
     screen_ = Screen::Match;
   }
-  processkeyboard(g.input, g);
+  processkeyboard(g.input, g.match);
   std::array<uint8_t, kPlayerSlots> bits{};
   for (int slot = 0; slot < kPlayerSlots; ++slot) {
-    bits[static_cast<size_t>(slot)] = g.controls[static_cast<size_t>(slot)].NowBits();
+    bits[static_cast<size_t>(slot)] = g.match.controls[static_cast<size_t>(slot)].NowBits();
   }
   s.SetControls(bits);
   // The frames due by the clock, a few at a time when behind.
@@ -99,7 +100,7 @@ void NetWindow::Draw() {
 bool NetWindow::Run() {
   Game& g = g_;
   // The set-up and clock of the menu come back as they were, whatever the match did.
-  const SettingsBlock own = g.settings;
+  const SettingsBlock own = g.match.settings;
   bool windowOpen = true;
   if (!fromMenu_ && !Open(o_.host, o_.address, o_.port)) return false;
   std::vector<MouseEvent> mouse;
@@ -121,7 +122,8 @@ bool NetWindow::Run() {
       const std::string why = session_->Message();
       Close(why);
     }
-    const bool loading = g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone;
+    const bool loading =
+        g.match.phase == GamePhase::Loading || g.match.phase == GamePhase::LoadingDone;
     if (session_ && state != net::NetSession::State::Connecting &&
         state != net::NetSession::State::Lobby) {
       if (!StepMatch()) {
@@ -133,11 +135,12 @@ bool NetWindow::Run() {
       clock_.BeginFrame();
       FrameStep(g, clock_);
     } else {
-      g.Now = clock_.Current();
-      g.FrameDelta = g.Now - g.LastFrameTime;
-      g.LastFrameTime = g.Now;
-      if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
-      ServiceMusic(g.audio, g.Now);
+      g.match.Now = clock_.Current();
+      g.match.FrameDelta = g.match.Now - g.match.LastFrameTime;
+      g.match.LastFrameTime = g.match.Now;
+      if (!MusicChannelActive(g.audio))
+        RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
+      ServiceMusic(g.audio, g.match.Now);
       if (screen_ == Screen::Choose) {
         StepChoose();
       } else {

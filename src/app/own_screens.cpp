@@ -21,12 +21,12 @@ bool ReadWindowFrame(Platform& platform, Game& g, std::vector<MouseEvent>& mouse
 }
 
 void HandBackToMainMenu(Game& g, const FrameClock& clock, const SettingsBlock& own) {
-  g.settings = own;
-  g.Now = g.LastFrameTime = clock.Current();
-  g.FrameDelta = 0;
+  g.match.settings = own;
+  g.match.Now = g.match.LastFrameTime = clock.Current();
+  g.match.FrameDelta = 0;
   for (auto& list : g.menu.lists) list.Clear();
   g.menu.PopupFrameShown = false;
-  g.phase = GamePhase::MainMenuBuild;
+  g.match.phase = GamePhase::MainMenuBuild;
 }
 
 }  // namespace tdx

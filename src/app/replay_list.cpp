@@ -49,7 +49,7 @@ ReplayListing ReadReplayListing(const std::string& path) {
     r.damage = path + ": " + error;
     return r;
   }
-  r.teamMode = m->match.TeamMode;
+  r.teamMode = m->score.TeamMode;
   for (int s = 0; s < kPlayerSlots; ++s) {
     const PlayerSetup& p = m->settings.players[s];
     if (!TakesPart(p)) continue;

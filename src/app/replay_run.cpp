@@ -132,14 +132,14 @@ bool Session::StartTape(std::string& error) {
   if (!tape_ || !header_) return false;
   // Straight into the match: no loading screen, no menus.
   if (g_.PreloadSprite) LoadingDoneStep(g_);
-  if (!LoadSnapshot(header_->snapshot, g_, error)) {
+  if (!LoadSnapshot(header_->snapshot, g_.match, error)) {
     error = "the match it starts from is " + error;
     return false;
   }
-  store_->Fix(g_.settings);
+  store_->Fix(g_.match.settings);
   g_.menu.MainList().Clear();
-  ShowBonusPlaces(g_.view, g_.scene, g_);
-  BuildHud(g_.Hud(), g_);
+  ShowBonusPlaces(g_.view, g_.scene, g_.match);
+  BuildHud(g_.Hud(), g_.match);
   return true;
 }
 
@@ -173,7 +173,7 @@ bool Session::HasFrame() {
 }
 
 bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 256>* keys) {
-  const bool wasInMatch = IsMatchPhase(static_cast<uint8_t>(g_.phase));
+  const bool wasInMatch = IsMatchPhase(static_cast<uint8_t>(g_.match.phase));
   // A match is recorded from the first frame it plays: the snapshot is the match as that
   // frame begins.
   if (!tape_ && wasInMatch && !recording_) BeginRecording();
@@ -193,7 +193,7 @@ bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 25
     taped = std::move(next_);
     mouse.clear();  // the viewer's mouse and keys play no part either
     if (taped->setupChanged) store_->Fix(taped->setup);
-    if (taped->setupNow) TakeControllers(g_.settings, taped->setup);
+    if (taped->setupNow) TakeControllers(g_.match.settings, taped->setup);
     for (size_t s = 0; s < kPlayerSlots; ++s) people[s] = UnpackControls(taped->controls[s]);
     clock_.BeginReplayedFrame(taped->now, taped->end);
   } else {
@@ -207,24 +207,25 @@ bool Session::Frame(std::vector<MouseEvent>& mouse, const std::array<uint8_t, 25
   FrameStep(g_, clock_, taped ? &people : nullptr);
 
   // The rounds scored in this frame (a new match starts its list again).
-  if (g_.match.Scored.size() < scoredSeen_) scoredSeen_ = 0;
-  scoredNow_.assign(g_.match.Scored.begin() + static_cast<std::ptrdiff_t>(scoredSeen_),
-                    g_.match.Scored.end());
-  scoredSeen_ = g_.match.Scored.size();
+  if (g_.match.score.Scored.size() < scoredSeen_) scoredSeen_ = 0;
+  scoredNow_.assign(g_.match.score.Scored.begin() + static_cast<std::ptrdiff_t>(scoredSeen_),
+                    g_.match.score.Scored.end());
+  scoredSeen_ = g_.match.score.Scored.size();
   bool same = true;
   if (recorded) same = CheckScoredRounds(recorded->scored, scoredNow_, frames_, replayError_);
   if (taped) same = CheckScoredRounds(taped->scored, scoredNow_, frames_, replayError_);
   // The first rules' maths differ between kinds of machine: the likely reason.
-  if (!same && g_.rules < kRulesVersion) replayError_ += std::string(" (") + kOlderRulesNote + ")";
+  if (!same && g_.match.rules < kRulesVersion)
+    replayError_ += std::string(" (") + kOlderRulesNote + ")";
   // A match recording ends with the frame that ends its match: what follows could only
   // keep the final screen up for as long as it claims.
-  if (taped && same && !IsMatchPhase(static_cast<uint8_t>(g_.phase)) && HasFrame()) {
+  if (taped && same && !IsMatchPhase(static_cast<uint8_t>(g_.match.phase)) && HasFrame()) {
     replayError_ = "damaged: frames follow the end of the match";
     same = false;
   }
 
   if (!tape_) {
-    const bool inMatch = IsMatchPhase(static_cast<uint8_t>(g_.phase));
+    const bool inMatch = IsMatchPhase(static_cast<uint8_t>(g_.match.phase));
     const bool setupRead = store_->TakeRead();
     if (wasInMatch) RecordFrame(setupRead);
     if (wasInMatch && !inMatch) EndRecording();
@@ -238,10 +239,10 @@ void Session::BeginRecording() {
   if (keepIn_.empty() && recordPath_.empty()) return;
   TapeHeader header;
   header.version = TANDRIX_VERSION;
-  header.rules = g_.rules;
+  header.rules = g_.match.rules;
   header.seed = seed_;
-  header.snapshot = SaveSnapshot(g_);
-  recordedSetup_ = g_.settings;
+  header.snapshot = SaveSnapshot(g_.match);
+  recordedSetup_ = g_.match.settings;
   std::string error;
   if (!keepIn_.empty()) {
     std::error_code ec;
@@ -271,11 +272,11 @@ void Session::BeginRecording() {
 void Session::RecordFrame(bool setupRead) {
   if (!keep_ && !record_) return;
   TapeFrame f;
-  f.now = g_.Now;
-  f.end = g_.LastFrameTime;
+  f.now = g_.match.Now;
+  f.end = g_.match.LastFrameTime;
   for (int s = 0; s < kPlayerSlots; ++s) {
-    if (IsHumanSlot(g_.settings.players[s])) {
-      f.controls[static_cast<size_t>(s)] = PackControls(g_.controls[static_cast<size_t>(s)]);
+    if (IsHumanSlot(g_.match.settings.players[s])) {
+      f.controls[static_cast<size_t>(s)] = PackControls(g_.match.controls[static_cast<size_t>(s)]);
     }
   }
   if (setupRead && std::memcmp(&store_->Last(), &recordedSetup_, sizeof recordedSetup_) != 0) {

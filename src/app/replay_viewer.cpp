@@ -46,9 +46,9 @@ void ReplaysWindow::Watch(const ReplayListing& r) {
   cursor_ = std::move(cursor);
   watched_ = r.name;
   for (auto& list : g.menu.lists) list.Clear();
-  static_cast<Match&>(g) = cursor_->Current();
-  ShowBonusPlaces(g.view, g.scene, g);
-  BuildHud(g.Hud(), g);
+  g.match = cursor_->Current();
+  ShowBonusPlaces(g.view, g.scene, g.match);
+  BuildHud(g.Hud(), g.match);
   paused_ = false;
   speed_ = kNormalSpeed;
   owed_ = 0;
@@ -62,7 +62,7 @@ void ReplaysWindow::StopWatching() {
   overlay_.Clear();
   shownOverlay_.clear();
   cursor_.reset();
-  g_.phase = GamePhase::MainMenu;
+  g_.match.phase = GamePhase::MainMenu;
   screen_ = Screen::List;
   status_.clear();
   Refresh();
@@ -76,7 +76,7 @@ void ReplaysWindow::Seek(int64_t frame) {
   owed_ = 0;
   for (auto& list : g.menu.lists) list.Clear();
   ForgetTellings(g.tell, true);
-  BuildHud(g.Hud(), g);
+  BuildHud(g.Hud(), g.match);
   Trace("replay=seek frame=" + std::to_string(cursor_->Frame()));
 }
 

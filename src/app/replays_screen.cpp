@@ -129,11 +129,11 @@ void ReplaysWindow::StepList() {
   const size_t index = page_ * kRowsShown + static_cast<size_t>(row);
   std::string error;
   if (tag == kTagBack) {
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
     leave_ = true;
     return;
   }
-  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
   if (tag == kTagPrevious || tag == kTagNext) {
     page_ = tag == kTagPrevious ? page_ - 1 : page_ + 1;
     armedDelete_ = -1;
@@ -161,7 +161,7 @@ void ReplaysWindow::StepList() {
 bool ReplaysWindow::Run(long long& frames) {
   Game& g = g_;
   // The set-up of the menu comes back as it was, whatever the recordings held.
-  const SettingsBlock own = g.settings;
+  const SettingsBlock own = g.match.settings;
   bool windowOpen = true;
   Refresh();
   Renderer& renderer = platform_.GetRenderer();
@@ -170,9 +170,9 @@ bool ReplaysWindow::Run(long long& frames) {
       windowOpen = false;
       break;
     }
-    g.Now = clock_.Current();
-    g.FrameDelta = g.Now - g.LastFrameTime;
-    g.LastFrameTime = g.Now;
+    g.match.Now = clock_.Current();
+    g.match.FrameDelta = g.match.Now - g.match.LastFrameTime;
+    g.match.LastFrameTime = g.match.Now;
     if (Pressed(VK_Escape)) {
       // Escape steps back: out of a recording to the list, then to the main menu.
       if (screen_ == Screen::List) break;
@@ -182,8 +182,9 @@ bool ReplaysWindow::Run(long long& frames) {
     if (screen_ == Screen::Watch) {
       StepWatch();
     } else {
-      if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
-      ServiceMusic(g.audio, g.Now);
+      if (!MusicChannelActive(g.audio))
+        RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
+      ServiceMusic(g.audio, g.match.Now);
       StepList();
       g.menu.MouseClicked = false;
       if (leave_) break;

@@ -34,15 +34,15 @@ void WaitingPosition(int slot, bool ready, int& x, int& y) {
 }
 
 void ShowRoundPrepared(Game& g) {
-  RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
-  if (g.settings.game.backgroundEffect) RandomiseBackground(g.BackgroundLines, g.lookRng);
+  RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
+  if (g.match.settings.game.backgroundEffect) RandomiseBackground(g.BackgroundLines, g.lookRng);
   g.menu.MainList().AddItem(g, 215, 235, kTagMessage, "get_ready", false, 2.5, kOrdinaryWord);
   g.menu.ClearOtherLists();
   g.input.PrevKeys.fill(0);
-  UpdateGameNumber(g.Hud(), g);
-  UpdateScores(g.Hud(), g);
+  UpdateGameNumber(g.Hud(), g.match);
+  UpdateScores(g.Hud(), g.match);
   UpdateRealTime(g.Hud(), g.WallClock());
-  UpdateGameTime(g.Hud(), g);
+  UpdateGameTime(g.Hud(), g.match);
 }
 
 void ShowMatchOver(Game& g) {
@@ -50,7 +50,7 @@ void ShowMatchOver(Game& g) {
   g.menu.ClearOtherLists();
   if (MusicChannelActive(g.audio)) FadeMusicOut(g.audio, 1000);
   g.CrowdPending = true;
-  g.CrowdTime = g.Now + (g.settings.game.speech ? 4.0 : 0.1);
+  g.CrowdTime = g.match.Now + (g.match.settings.game.speech ? 4.0 : 0.1);
   list.AddItem(g, 380, 370, kTagMessage, "main_menu", true, 1.1, kOrdinaryWord);
   list.AddItem(g, 380, 390, kTagExit, "exit_program", true, 1.1, kOrdinaryWord);
   list.AddItem(g, 230, 100, kTagBanner, "congratulations", false, 1.3, kOrdinaryWord);
@@ -59,27 +59,27 @@ void ShowMatchOver(Game& g) {
 void ShowRoundScored(Game& g, int winner) {
   TMenuZoznam& list = g.menu.MainList();
   g.menu.ClearOtherLists();
-  RequestMusic(g.audio, g.settings.game, kWinnerModule);
+  RequestMusic(g.audio, g.match.settings.game, kWinnerModule);
   if (winner < 0) {
     list.AddItem(g, 265, 120, kTagResult, "draw_game", false, 1.2, kOrdinaryWord);
-  } else if (g.match.TeamMode == 0) {
+  } else if (g.match.score.TeamMode == 0) {
     list.AddItem(g, 225, 117, kTagWinner, ColourName(winner), false, 1.4, kOrdinaryWord);
     list.AddItem(g, 260, 120, kTagResult, "won_this_round", false, 1.2, kOrdinaryWord);
-    UpdateScores(g.Hud(), g);
+    UpdateScores(g.Hud(), g.match);
   } else {
     list.AddItem(g, 196, 120, kTagWinner, "team", false, 1.2, kOrdinaryWord);
     list.AddItem(g, 266, 124, kTagTeamNumber, std::to_string(winner), false, 1.2, kOrdinaryWord);
     list.AddItem(g, 291, 121, kTagTeamWon, "won_this_round", false, 1.2, kOrdinaryWord);
-    UpdateScores(g.Hud(), g);
+    UpdateScores(g.Hud(), g.match);
   }
   list.AddItem(g, 350, 350, kTagMessage, "main_menu", true, 1.1, kOrdinaryWord);
   list.AddItem(g, 350, 370, kTagExit, "exit_program", true, 1.1, kOrdinaryWord);
   for (int s = 0; s < kPlayerSlots; ++s) {
     int x, y;
-    if (IsHumanSlot(g.settings.players[s])) {
+    if (IsHumanSlot(g.match.settings.players[s])) {
       WaitingPosition(s, false, x, y);
       list.AddItem(g, x, y, kTagWaiting + s, "waiting", false, 1.0, kOrdinaryWord);
-    } else if (IsComputerSlot(g.settings.players[s])) {
+    } else if (IsComputerSlot(g.match.settings.players[s])) {
       WaitingPosition(s, true, x, y);
       list.AddItem(g, x, y, kTagWaiting + s, "ready", false, 1.0, kOrdinaryWord);
     }
@@ -90,7 +90,7 @@ void ShowRoundScored(Game& g, int winner) {
 // What the match's step raised that is seen: the words, the music, the HUD.
 void ShowMatchEvents(Game& g) {
   TMenuZoznam& list = g.menu.MainList();
-  for (const MatchEvent& e : g.events.raised) {
+  for (const MatchEvent& e : g.match.events.raised) {
     switch (e.kind) {
       case MatchEvent::Kind::RoundPrepared: ShowRoundPrepared(g); break;
       case MatchEvent::Kind::CountdownWord:
@@ -118,7 +118,7 @@ void ShowMatchEvents(Game& g) {
         }
         break;
       case MatchEvent::Kind::TooFewPlayers:
-        g.menu.TooFewWarning = g.match.TeamMode == 0 ? 1 : 2;
+        g.menu.TooFewWarning = g.match.score.TeamMode == 0 ? 1 : 2;
         break;
       default: break;  // sounds are heard at the end of the frame
     }
@@ -129,16 +129,16 @@ void ShowMatchEvents(Game& g) {
 }  // namespace
 
 void StartMatch(Game& g, int teamMode) {
-  g.rules = g.newMatchRules;
-  BeginMatch(g, teamMode);
+  g.match.rules = g.newMatchRules;
+  BeginMatch(g.match, teamMode);
   g.tell = TellState{};
   g.menu.MainList().Clear();
-  ShowBonusPlaces(g.view, g.scene, g);
-  BuildHud(g.Hud(), g);
+  ShowBonusPlaces(g.view, g.scene, g.match);
+  BuildHud(g.Hud(), g.match);
 }
 
 void MatchPhaseStep(Game& g) {
-  const GamePhase phase = g.phase;
+  const GamePhase phase = g.match.phase;
   switch (phase) {
     case GamePhase::RoundStart: {
       // The file is the single source of truth; if it went missing mid-match, play on
@@ -152,8 +152,8 @@ void MatchPhaseStep(Game& g) {
       UpdateHover(g);
       if (TakeClick(g)) {
         if (g.menu.HoverTag == kTagMessage) {
-          g.phase = GamePhase::BackToMenu;
-          PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+          g.match.phase = GamePhase::BackToMenu;
+          PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
           return;
         }
         if (g.menu.HoverTag == kTagExit) {
@@ -164,43 +164,44 @@ void MatchPhaseStep(Game& g) {
       break;
     case GamePhase::RoundOver: break;
     default:  // the intro, the countdown and play
-      UpdateGameTime(g.Hud(), g);
+      UpdateGameTime(g.Hud(), g.match);
       UpdateRealTime(g.Hud(), g.WallClock());
       break;
   }
-  StepMatchPhase(g);
+  StepMatchPhase(g.match);
   ShowMatchEvents(g);
   if (phase == GamePhase::Playing && !MusicChannelActive(g.audio))
-    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+    RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
   if (phase == GamePhase::WaitReady) {
-    g.menu.MainList().ResizeTag(kTagBanner, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
+    g.menu.MainList().ResizeTag(kTagBanner,
+                                1 + 0.03 * std::sin(4 * (g.match.PhaseStart - g.match.Now)));
   }
 }
 
 void PlayControls(Game& g) {
-  StepMatchControls(g);
+  StepMatchControls(g.match);
   // Escape, let go, leaves a match of computer players only; with a person playing it
   // does nothing.
   const InputState& in = g.input;
-  if (!AnyHumanPlayer(g.settings) && !in.Keys[VK_Escape] && in.PrevKeys[VK_Escape]) {
-    g.phase = GamePhase::BackToMenu;
-    nastavsprity(g);
+  if (!AnyHumanPlayer(g.match.settings) && !in.Keys[VK_Escape] && in.PrevKeys[VK_Escape]) {
+    g.match.phase = GamePhase::BackToMenu;
+    nastavsprity(g.match);
   }
 }
 
 void GameOverStep(Game& g) {
   UpdateRealTime(g.Hud(), g.WallClock());
-  UpdateScores(g.Hud(), g);
-  UpdateGameNumber(g.Hud(), g);
-  if (g.CrowdPending && g.CrowdTime < g.Now) {
-    PlaySound(g.audio, g.settings.game, "crowd.mp3", 0);
+  UpdateScores(g.Hud(), g.match);
+  UpdateGameNumber(g.Hud(), g.match);
+  if (g.CrowdPending && g.CrowdTime < g.match.Now) {
+    PlaySound(g.audio, g.match.settings.game, "crowd.mp3", 0);
     g.CrowdPending = false;
   }
   UpdateHover(g);
   if (TakeClick(g)) {
     if (g.menu.HoverTag == kTagMessage) {
-      g.phase = GamePhase::BackToMenu;
-      PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+      g.match.phase = GamePhase::BackToMenu;
+      PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
     } else if (g.menu.HoverTag == kTagExit) {
       TerminateProgram(g);
     }
@@ -208,41 +209,42 @@ void GameOverStep(Game& g) {
 }
 
 void BackToMenuStep(Game& g) {
-  ClearBonusObjects(g);
-  CloseBonusPlaces(g);
+  ClearBonusObjects(g.match);
+  CloseBonusPlaces(g.match);
   HideBonusPlaces(g.view, g.scene);
   RemoveHud(g.Hud());
   for (auto& list : g.menu.lists) list.Clear();
-  g.phase = GamePhase::MainMenuBuild;
+  g.match.phase = GamePhase::MainMenuBuild;
 }
 
 bool ShowSteppedMatch(Game& g, const Match& m, const std::vector<MatchEvent>& raised) {
-  static_cast<Match&>(g) = m;
-  g.events.raised = raised;
+  g.match = m;
+  g.match.events.raised = raised;
   ShowMatchEvents(g);
-  if (g.phase != GamePhase::WaitReady && g.phase != GamePhase::RoundOver &&
-      g.phase != GamePhase::GameOver) {
-    UpdateGameTime(g.Hud(), g);
+  if (g.match.phase != GamePhase::WaitReady && g.match.phase != GamePhase::RoundOver &&
+      g.match.phase != GamePhase::GameOver) {
+    UpdateGameTime(g.Hud(), g.match);
   }
   UpdateRealTime(g.Hud(), g.WallClock());
-  if (g.phase == GamePhase::Playing && !MusicChannelActive(g.audio))
-    RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
-  if (g.phase == GamePhase::WaitReady) {
-    g.menu.MainList().ResizeTag(kTagBanner, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
+  if (g.match.phase == GamePhase::Playing && !MusicChannelActive(g.audio))
+    RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
+  if (g.match.phase == GamePhase::WaitReady) {
+    g.menu.MainList().ResizeTag(kTagBanner,
+                                1 + 0.03 * std::sin(4 * (g.match.PhaseStart - g.match.Now)));
   }
-  if (g.phase == GamePhase::GameOver && g.CrowdPending && g.CrowdTime < g.Now) {
-    PlaySound(g.audio, g.settings.game, "crowd.mp3", 0);
+  if (g.match.phase == GamePhase::GameOver && g.CrowdPending && g.CrowdTime < g.match.Now) {
+    PlaySound(g.audio, g.match.settings.game, "crowd.mp3", 0);
     g.CrowdPending = false;
   }
   bool leave = false;
-  if (g.phase == GamePhase::WaitReady || g.phase == GamePhase::GameOver) {
+  if (g.match.phase == GamePhase::WaitReady || g.match.phase == GamePhase::GameOver) {
     UpdateHover(g);
     if (TakeClick(g)) leave = g.menu.HoverTag == kTagMessage || g.menu.HoverTag == kTagExit;
   }
   g.menu.MouseClicked = false;
-  PlayMatchEvents(g.audio, g.settings.game, g.events.raised);
-  g.events.Clear();
-  ServiceMusic(g.audio, g.Now);
+  PlayMatchEvents(g.audio, g.match.settings.game, g.match.events.raised);
+  g.match.events.Clear();
+  ServiceMusic(g.audio, g.match.Now);
   return leave;
 }
 

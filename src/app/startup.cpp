@@ -98,23 +98,23 @@ bool StartUp(Game& g, const StartOptions& options) {
   g.TickerText = BuildTickerText();
   m.MenuMusicRunning = false;
   DrawLogoBitmaps(g);
-  g.ArenaMap.Clear();
+  g.match.ArenaMap.Clear();
   for (auto& list : m.lists) {
     list.Clear();
     list.mode = 1;
   }
-  g.LastFrameTime = 0;
+  g.match.LastFrameTime = 0;
   uint64_t seed = options.seeded
                       ? options.seed
                       : static_cast<uint64_t>(
                             std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  g.matchRng.Seed(seed);
+  g.match.matchRng.Seed(seed);
   g.lookRng.Seed(seed ^ 0x5DEECE66Dull);
   g.input.PrevKeys.fill(0);
-  g.phase = GamePhase::Loading;
-  CreateWorms(g);
+  g.match.phase = GamePhase::Loading;
+  CreateWorms(g.match);
   g.headless = options.headless;
-  if (!options.headless) BuildMatchView(g.view, g.scene, g, g.lookRng);
+  if (!options.headless) BuildMatchView(g.view, g.scene, g.match, g.lookRng);
 
   g.LogoSprite = g.scene.CreateSprite();
   g.LogoSprite->width = 296;

@@ -145,12 +145,13 @@ bool EncodeFrames(Running& run, const AppOptions& options, GlRenderer& renderer,
     if (!same || g.quitRequested) break;
 
     PlaceFrame(g);
-    const bool loading = g.phase == GamePhase::Loading || g.phase == GamePhase::LoadingDone;
-    if (loading && lastShown >= 0 && g.Now - lastShown < 1.0 / kVideoFramesPerSecond) {
+    const bool loading =
+        g.match.phase == GamePhase::Loading || g.match.phase == GamePhase::LoadingDone;
+    if (loading && lastShown >= 0 && g.match.Now - lastShown < 1.0 / kVideoFramesPerSecond) {
       renderer.Prepare(g.scene);
       continue;
     }
-    lastShown = loading ? g.Now : -1;
+    lastShown = loading ? g.match.Now : -1;
     DrawFrame(g, renderer);
     renderer.ReadFrame(rgb);
     if (mixer != nullptr) {
@@ -263,7 +264,9 @@ int RunExport(const AppOptions& options) {
   Game& g = *run->game;
   // The clock on the top line shows the time of day the match was played, not the time
   // of the export, so the same recording always makes the same video.
-  g.clockTime = [&g, playedAt] { return static_cast<long long>(playedAt) + std::llround(g.Now); };
+  g.clockTime = [&g, playedAt] {
+    return static_cast<long long>(playedAt) + std::llround(g.match.Now);
+  };
 
   Progress progress(total);
   const bool encoded =

@@ -115,7 +115,7 @@ void BuildHud(const HudParts& p, const Match& m) {
   h.gameTimeOn = gs.showGameTime != 0;
   h.realTimeOn = gs.showRealTime != 0;
   h.scoreOn = gs.showScore != 0;
-  h.teamMode = m.match.TeamMode;
+  h.teamMode = m.score.TeamMode;
   if (h.gameNumberOn)
     list.AddItem(p.scene, p.wordSizes, 128, 4, 1, "game_number", false, 0.8, kOrdinaryWord);
   if (h.gameTimeOn)
@@ -188,12 +188,12 @@ void RemoveHud(const HudParts& p) {
 void UpdateGameNumber(const HudParts& p, const Match& m) {
   if (!p.hud.gameNumberOn) return;
   const Layout& l = LayoutOf(p.look);
-  LayOutNumber(p.hud.roundsDigits, m.match.RoundsLeft, l.roundsX, l.step);
+  LayOutNumber(p.hud.roundsDigits, m.score.RoundsLeft, l.roundsX, l.step);
 }
 
 void UpdateGameTime(const HudParts& p, const Match& m) {
   if (!p.hud.gameTimeOn) return;
-  long long secs = std::llrint(m.Now - m.match.RoundStartTime);
+  long long secs = std::llrint(m.Now - m.score.RoundStartTime);
   const Layout& l = LayoutOf(p.look);
   LayOutNumber(p.hud.gameTimeDigits, secs, l.timeX, l.step);
 }
@@ -224,7 +224,7 @@ void UpdateScores(const HudParts& p, const Match& m) {
       int slot = PlayerAtRank(m, static_cast<int>(r));
       if (slot < 0) continue;
       h.markers[r]->SetMaterialName(ColourName(slot));
-      const long long wins = m.match.RoundWins[static_cast<size_t>(slot)];
+      const long long wins = m.score.RoundWins[static_cast<size_t>(slot)];
       LayOutNumber(h.scoreDigits[r], wins,
                    readable ? CentredBase(wins, h.scoreDigits[r].size(), MarkerX(r), step)
                             : 195.0f + 37.0f * static_cast<float>(r),
@@ -235,7 +235,7 @@ void UpdateScores(const HudParts& p, const Match& m) {
       int team = TeamAtRank(m, static_cast<int>(r));
       if (team < 0) continue;
       h.teamNumbers[r]->SetMaterialName(std::to_string(team + 1) + (readable ? "c" : ""));
-      const long long wins = m.match.TeamWins[static_cast<size_t>(team)];
+      const long long wins = m.score.TeamWins[static_cast<size_t>(team)];
       LayOutNumber(h.scoreDigits[r], wins,
                    readable ? CentredBase(wins, h.scoreDigits[r].size(), TeamCentreX(r), step)
                             : 198.0f + 87.0f * static_cast<float>(r),

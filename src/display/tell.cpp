@@ -247,13 +247,13 @@ void DrawMarkers(const Teller& v, Canvas& c) {
 
 void DrawLabels(const Teller& v, Canvas& c) {
   TellState& t = v.tell;
-  if (t.labelsFor != v.m.match.RoundStartTime || t.labels.empty()) {
+  if (t.labelsFor != v.m.score.RoundStartTime || t.labels.empty()) {
     LabelArea area = MatchLabelArea();
     if (t.resultAt >= 0 && v.m.Now - t.resultAt < kResultHoldSeconds && !t.result.empty()) {
       area.keepOut.push_back(Inflated(ResultLineBox(t.result), 2));
     }
     t.labels = RoundLabels(v, t.names, area);
-    t.labelsFor = v.m.match.RoundStartTime;
+    t.labelsFor = v.m.score.RoundStartTime;
   }
   for (const WormLabel& l : t.labels) {
     if (l.box.Empty()) continue;
@@ -408,7 +408,7 @@ std::vector<WormLabel> MakeWormLabels(const Teller& v, const SlotNames& names, b
     l.person = IsHumanSlot(p);
     const KindText kind = KindTextOf(w.kind);
     std::string head = SlotName(names, s) + " " + kind.title;
-    if (v.m.match.TeamMode != 0) head += " team " + std::to_string(TeamOfSlot(v.m, s));
+    if (v.m.score.TeamMode != 0) head += " team " + std::to_string(TeamOfSlot(v.m, s));
     if (!l.person) head += " cpu";
     l.lines.push_back(head);
     if (full) l.lines.push_back(std::string(kind.held ? "hold: " : "fire: ") + kind.ability);
@@ -556,10 +556,10 @@ MatchResult RankMatch(const Match& m, const SlotNames& names) {
     int who, wins;
   };
   std::vector<Entry> entries;
-  const bool teams = m.match.TeamMode != 0;
+  const bool teams = m.score.TeamMode != 0;
   for (int who : Standings(m, teams)) {
     const auto at = static_cast<size_t>(who);
-    entries.push_back({who, teams ? m.match.TeamWins[at] : m.match.RoundWins[at]});
+    entries.push_back({who, teams ? m.score.TeamWins[at] : m.score.RoundWins[at]});
   }
   auto nameSpan = [&](int who) -> TextSpan {
     if (teams) return {"team " + std::to_string(who + 1), -1};
@@ -659,8 +659,8 @@ void TellMatchEvents(const Teller& v) {
     switch (e.kind) {
       case MatchEvent::Kind::RoundPrepared: ForgetTellings(t, false); break;
       case MatchEvent::Kind::RoundScored:
-        t.result = RoundResultLine(v.m.match.Scored.empty() ? 1 : v.m.match.Scored.back().round,
-                                   e.value, v.m.match.TeamMode != 0, t.names);
+        t.result = RoundResultLine(v.m.score.Scored.empty() ? 1 : v.m.score.Scored.back().round,
+                                   e.value, v.m.score.TeamMode != 0, t.names);
         t.resultAt = v.m.Now;
         break;
       case MatchEvent::Kind::MatchOver:

@@ -54,8 +54,8 @@ uint64_t RoundDigest(const Match& m) {
       f.Add(w.cloneHeading[i]);
     }
   }
-  for (int wins : m.match.RoundWins) f.Add(wins);
-  for (int wins : m.match.TeamWins) f.Add(wins);
+  for (int wins : m.score.RoundWins) f.Add(wins);
+  for (int wins : m.score.TeamWins) f.Add(wins);
   f.Add(m.GlobalSpeed);
   return f.h;
 }

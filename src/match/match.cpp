@@ -54,8 +54,8 @@ std::vector<int> Standings(const Match& m, bool teams) {
     }
   }
   const std::vector<int> wins =
-      teams ? std::vector<int>(m.match.TeamWins.begin(), m.match.TeamWins.end())
-            : std::vector<int>(m.match.RoundWins.begin(), m.match.RoundWins.end());
+      teams ? std::vector<int>(m.score.TeamWins.begin(), m.score.TeamWins.end())
+            : std::vector<int>(m.score.RoundWins.begin(), m.score.RoundWins.end());
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return wins[static_cast<size_t>(a)] > wins[static_cast<size_t>(b)];
   });

@@ -75,7 +75,7 @@ struct Match {
   uint64_t frameNumber = 0;
 
   // ---- The match and the round. ----
-  MatchState match;
+  MatchState score;  // the rounds won and left
   SoundGates gates;
   Bonuses bonus;            // bonus places and the objects bonuses put into the arena
   double GlobalSpeed = 50;  // arena units per second; scales every speed and most durations

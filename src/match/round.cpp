@@ -31,16 +31,16 @@ void StepAliveWorms(Match& m) {
 // Notes the scored round for the trace, the recording and the replay check.
 void NoteScoredRound(Match& m, int winner) {
   ScoredRound r;
-  r.round = static_cast<int>(m.match.Scored.size()) + 1;
+  r.round = static_cast<int>(m.score.Scored.size()) + 1;
   r.winner = winner;
   r.digest = RoundDigest(m);
   r.frame = m.frameNumber;
-  m.match.Scored.push_back(r);
+  m.score.Scored.push_back(r);
 }
 
 // The round's winner, counted: a slot in deathmatch, a team 1..4 in team play, -1 a draw.
 int CountWinner(Match& m) {
-  MatchState& s = m.match;
+  MatchState& s = m.score;
   if (s.TeamMode == 0) {
     if (AliveCount(m) != 1) return -1;
     int winner = LastAliveSlot(m);
@@ -97,16 +97,16 @@ bool IsMatchPhase(uint8_t phase) {
 }
 
 void BeginMatch(Match& m, int teamMode) {
-  m.match.TeamMode = teamMode;
-  m.match.Scored.clear();
+  m.score.TeamMode = teamMode;
+  m.score.Scored.clear();
   m.phase = GamePhase::RoundStart;
   OpenBonusPlaces(m);
   if (teamMode == 0) {
-    m.match.RoundWins.fill(0);
+    m.score.RoundWins.fill(0);
   } else {
-    m.match.TeamWins.fill(0);
+    m.score.TeamWins.fill(0);
   }
-  m.match.RoundsLeft = ClampedRoundLimit(m.settings.game.scoreLimit);
+  m.score.RoundsLeft = ClampedRoundLimit(m.settings.game.scoreLimit);
   m.ArenaMap.Clear();
 }
 
@@ -165,7 +165,7 @@ void ReadSetupForFrame(Match& m, const SettingsBlock& setup, bool takeover) {
 }
 
 void RoundStart(Match& m) {
-  MatchState& s = m.match;
+  MatchState& s = m.score;
   // The set-up just read may leave nobody to play against: such a match could only draw
   // for ever, so it ends here, as it could not have started.
   const int taking = SidesTakingPart(m.settings, s.TeamMode != 0);
@@ -237,19 +237,19 @@ void Playing(Match& m) {
   if (gs.speedMode) {
     m.GlobalSpeed = SpeedValue(gs.constantSpeed);
   } else {
-    double t = m.Now - m.match.RoundStartTime;
+    double t = m.Now - m.score.RoundStartTime;
     double from = SpeedValue(gs.fromSpeed), to = SpeedValue(gs.toSpeed);
     m.GlobalSpeed = t > 10.0 ? to : from + (to - from) * t / 10.0;
   }
   StepAliveWorms(m);
   ProjectileUpdate(m);
-  for (int i = 0; i < m.match.BonusSlotCount; ++i) UpdateBonusSlot(m, i);
+  for (int i = 0; i < m.score.BonusSlotCount; ++i) UpdateBonusSlot(m, i);
   UpdateFireBalls(m);
   UpdateDiggers(m);
   UpdateWallWalkers(m);
   UpdateBombs(m);
   AnimateTeleports(m);
-  bool over = m.match.TeamMode == 0 ? AliveCount(m) < 2 : AliveTeamCount(m) < 2;
+  bool over = m.score.TeamMode == 0 ? AliveCount(m) < 2 : AliveTeamCount(m) < 2;
   if (over) {
     m.phase = GamePhase::RoundOver;
     nastavsprity(m);
@@ -257,7 +257,7 @@ void Playing(Match& m) {
 }
 
 void RoundOver(Match& m) {
-  MatchState& s = m.match;
+  MatchState& s = m.score;
   ClearBonusObjects(m);
   s.RoundsLeft -= 1;
   if (s.RoundsLeft <= 0) {  // a hand-edited limit can never leave a match running forever
@@ -284,7 +284,7 @@ void RoundOver(Match& m) {
 }
 
 void WaitReady(Match& m) {
-  MatchState& s = m.match;
+  MatchState& s = m.score;
   for (int slot = 0; slot < kPlayerSlots; ++slot) {
     if (!IsHumanSlot(m.settings.players[slot]) || s.ReadyFlags[static_cast<size_t>(slot)]) continue;
     if (m.controls[static_cast<size_t>(slot)].Pressed(kControlFire)) {

@@ -194,7 +194,7 @@ void MatchFields(Io& io, M& m) {
   io.Field(m.PhaseStart);
   io.Field(m.phase);
   io.Field(m.frameNumber);
-  auto& s = m.match;
+  auto& s = m.score;
   io.Field(s.Scored);
   io.Field(s.TeamMode);
   io.Field(s.RoundsLeft);
@@ -288,7 +288,7 @@ bool Plausible(const Match& m) {
   // finds a free place would wait on it for ever.
   const std::array<uint64_t, 4> rng = m.matchRng.State();
   if ((rng[0] | rng[1] | rng[2] | rng[3]) == 0) return false;
-  const MatchState& st = m.match;
+  const MatchState& st = m.score;
   for (const ScoredRound& r : st.Scored) {
     if (r.winner < -1 || r.winner >= kPlayerSlots) return false;
   }

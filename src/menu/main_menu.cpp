@@ -138,7 +138,7 @@ void UpdateTicker(Game& g) {
   for (int i = 0; i < kTickerCount; ++i) {
     if (!m.TickerInUse[static_cast<size_t>(i)]) continue;
     Sprite* s = m.TickerSprites[static_cast<size_t>(i)];
-    s->x = static_cast<float>(s->x - 100 * g.FrameDelta);
+    s->x = static_cast<float>(s->x - 100 * g.match.FrameDelta);
     if (s->x < -40) {
       m.TickerInUse[static_cast<size_t>(i)] = false;
       s->visible = false;
@@ -167,7 +167,7 @@ void MainMenuBuildStep(Game& g) {
   }
   list.HideTag(kTagMorePlayers);
   list.HideTag(kTagMoreTeams);
-  if (!m.MenuMusicRunning) RequestMusic(g.audio, g.settings.game, kMenuModule);
+  if (!m.MenuMusicRunning) RequestMusic(g.audio, g.match.settings.game, kMenuModule);
   m.MenuMusicRunning = false;
   DestroyTicker(g);  // never two tickers, whatever path led here
   for (int i = 0; i < kTickerCount; ++i) {
@@ -191,30 +191,30 @@ void MainMenuBuildStep(Game& g) {
   first->height = 0;
   m.TickerAdvance = 5.0;
   m.TickerLast = 0;
-  g.phase = GamePhase::MainMenu;
+  g.match.phase = GamePhase::MainMenu;
 }
 
 bool TryStartMatch(Game& g, bool team) {
-  if (SidesTakingPart(g.settings, team) < 2) {
+  if (SidesTakingPart(g.match.settings, team) < 2) {
     g.menu.MainList().ShowTag(team ? kTagMoreTeams : kTagMorePlayers);
     return false;
   }
   StartMatch(g, team ? 1 : 0);
   g.menu.StartedFromCommandLine = false;  // the command line's own start says otherwise
   DestroyTicker(g);
-  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+  PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
   return true;
 }
 
 void MainMenuStep(Game& g) {
   MenuState& m = g.menu;
   TMenuZoznam& list = m.MainList();
-  if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.settings.game, g.lookRng);
+  if (!MusicChannelActive(g.audio)) RequestRandomMusic(g.audio, g.match.settings.game, g.lookRng);
   if (m.FirstMenuFrame) {
     m.FirstMenuFrame = false;
-    m.WelcomeTime = g.Now + 0.35;
-  } else if (m.WelcomePending && m.WelcomeTime < g.Now) {
-    PlaySpeech(g.audio, g.settings.game, "s_welcome.mp3");
+    m.WelcomeTime = g.match.Now + 0.35;
+  } else if (m.WelcomePending && m.WelcomeTime < g.match.Now) {
+    PlaySpeech(g.audio, g.match.settings.game, "s_welcome.mp3");
     m.WelcomePending = false;
   }
   list.HideTag(kTagMorePlayers);
@@ -223,7 +223,7 @@ void MainMenuStep(Game& g) {
   auto tooFew = [&](bool team) {
     return std::string(team ? "team_deathmatch" : "deathmatch") + " needs at least two " +
            (team ? "teams" : "players") + " taking part; " + m.SetupName + " has " +
-           std::to_string(team ? TeamCount(g) : ActivePlayerCount(g));
+           std::to_string(team ? TeamCount(g.match) : ActivePlayerCount(g.match));
   };
   if (m.TooFewWarning != 0) {
     const bool team = m.TooFewWarning == 2;
@@ -256,24 +256,24 @@ void MainMenuStep(Game& g) {
         std::string error;
         g.LoadSetup(error);
         BuildSetupMenu(g);
-        g.phase = GamePhase::SetupMenu;
+        g.match.phase = GamePhase::SetupMenu;
         DestroyTicker(g);
-        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
         break;
       }
       case kTagNetwork:
       case kTagReplays:
         (m.HoverTag == kTagNetwork ? m.NetworkRequest : m.ReplaysRequest) = true;
         DestroyTicker(g);
-        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
         break;
       case kTagAbout:
-        g.phase = GamePhase::AboutScreen;
+        g.match.phase = GamePhase::AboutScreen;
         list.mode = 2;
         list.popupTag = kTagAbout;
         list.AddSizedItem(g, 60, 26, 1, "empty", false, 1.0, kPopupWord, 520, 344);
         list.AddItem(g, 64, 30, 1, "about_pic", false, 1.0, kPopupWord);
-        PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+        PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
         break;
       case kTagQuit:
         DestroyTicker(g);
@@ -283,20 +283,22 @@ void MainMenuStep(Game& g) {
     }
     return;
   }
-  if (m.HoverTag == kTagDeathmatch && SidesTakingPart(g.settings, false) < 2) {
+  if (m.HoverTag == kTagDeathmatch && SidesTakingPart(g.match.settings, false) < 2) {
     list.ShowTag(kTagMorePlayers);
-    if (m.LastHoverTag != kTagDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neplayers.mp3");
+    if (m.LastHoverTag != kTagDeathmatch)
+      PlaySpeech(g.audio, g.match.settings.game, "s_neplayers.mp3");
   }
-  if (m.HoverTag == kTagTeamDeathmatch && SidesTakingPart(g.settings, true) < 2) {
+  if (m.HoverTag == kTagTeamDeathmatch && SidesTakingPart(g.match.settings, true) < 2) {
     list.ShowTag(kTagMoreTeams);
-    if (m.LastHoverTag != kTagTeamDeathmatch) PlaySpeech(g.audio, g.settings.game, "s_neteams.mp3");
+    if (m.LastHoverTag != kTagTeamDeathmatch)
+      PlaySpeech(g.audio, g.match.settings.game, "s_neteams.mp3");
   }
 }
 
 void AboutScreenStep(Game& g) {
   UpdateTicker(g);
   if (TakeClick(g)) {
-    g.phase = GamePhase::MainMenu;
+    g.match.phase = GamePhase::MainMenu;
     g.menu.MainList().RemovePopupItems();
     g.menu.MainList().mode = 1;
     g.menu.PopupFrameShown = false;

@@ -147,7 +147,7 @@ void UpdateHover(Game& g) {
     double normalW = n.pictureWidth * n.scale, normalH = n.pictureHeight * n.scale;
     if (HitTest(g, list, n)) {
       m.HoverTag = n.tag;
-      double grow = 1 + 0.3 * g.FrameDelta;
+      double grow = 1 + 0.3 * g.match.FrameDelta;
       double w = n.sprite->width * grow, h = n.sprite->height * grow;
       if (w > normalW * 1.05) {
         w = normalW * 1.05;
@@ -155,7 +155,7 @@ void UpdateHover(Game& g) {
       }
       SetSpriteSize(n, w, h);
     } else if (n.sprite->width > normalW) {
-      double shrink = 1 - 0.3 * g.FrameDelta;
+      double shrink = 1 - 0.3 * g.match.FrameDelta;
       double w = n.sprite->width * shrink, h = n.sprite->height * shrink;
       if (w < normalW) {
         w = normalW;

@@ -114,7 +114,7 @@ void Value(Game& g, int x, int y, int tag, const std::string& word, double scale
 
 void AddTwoState(Game& g, const TwoState& o) {
   if (o.label) Label(g, o.labelX, o.labelY, o.label);
-  Value(g, o.valueX, o.valueY, o.tag, g.settings.game.*o.field ? o.onWord : o.offWord,
+  Value(g, o.valueX, o.valueY, o.tag, g.match.settings.game.*o.field ? o.onWord : o.offWord,
         o.valueScale);
 }
 
@@ -176,7 +176,7 @@ void AddCentredWords(Game& g, int cx, int y, int tag, const std::vector<std::str
 // kind pop-up it keeps to the left of it.
 void ShowHelp(Game& g, const std::vector<std::string>& words) {
   MenuState& m = g.menu;
-  const int cx = g.phase == GamePhase::PickKind ? kHelpBesideKindsX : kHelpX;
+  const int cx = g.match.phase == GamePhase::PickKind ? kHelpBesideKindsX : kHelpX;
   std::string key;
   if (!words.empty()) key = std::to_string(cx);
   for (const std::string& w : words) key += " " + w;
@@ -193,7 +193,7 @@ void ShowHelp(Game& g, const std::vector<std::string>& words) {
 void MarkSharedKeys(Game& g) {
   for (int row = 0; row < kPlayerSlots; ++row) {
     for (int c = 0; c < 3; ++c) {
-      if (SharersOf(g.settings, {row, c}).empty()) continue;
+      if (SharersOf(g.match.settings, {row, c}).empty()) continue;
       const int x = c == 0 ? 256 : c == 1 ? 329 : 402;
       g.menu.MainList().AddItem(g, x - 1, 98 + 16 * row, kTagSharedKey, "shared_key", false, 1.0,
                                 kOrdinaryWord);
@@ -207,8 +207,8 @@ void OpenPopup(Game& g, int tag, GamePhase phase) {
   TMenuZoznam& list = g.menu.MainList();
   list.mode = 2;
   list.popupTag = tag;
-  g.phase = phase;
-  PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+  g.match.phase = phase;
+  PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
 }
 
 void PopupFrame(Game& g, int x, int y, int width, int height) {
@@ -261,7 +261,7 @@ void OpenKeyPrompt(Game& g, int tag, GamePhase phase) {
     AddCentredWords(g, cx, my + 50, kTagPromptLine, KeyWords(b), 1.0, kPopupWord);
     AddCentredWords(g, cx, my + 68, kTagPromptLine, {kClickToCancel.picture}, 1.0, kPopupWord);
   }
-  g.PhaseStart = g.Now;
+  g.match.PhaseStart = g.match.Now;
   OpenPopup(g, tag, phase);
 }
 
@@ -310,7 +310,7 @@ void ClosePopup(Game& g) {
   list.RemovePopupItems();
   list.mode = 1;
   g.menu.PopupFrameShown = false;
-  g.phase = GamePhase::SetupMenu;
+  g.match.phase = GamePhase::SetupMenu;
 }
 
 // The setting is written: show it, and keep tandrix.cfg in step with the screen.
@@ -318,9 +318,9 @@ void Commit(Game& g, const char* sound) {
   BuildSetupMenu(g);
   g.menu.MainList().mode = 1;
   g.menu.PopupFrameShown = false;
-  g.phase = GamePhase::SetupMenu;
+  g.match.phase = GamePhase::SetupMenu;
   SaveSetupNow(g);
-  PlaySound(g.audio, g.settings.game, sound, 0);
+  PlaySound(g.audio, g.match.settings.game, sound, 0);
 }
 
 // The player a pop-up was opened for, or -1 when its tag names no row.
@@ -333,16 +333,16 @@ int PopupRow(const Game& g, int base) {
 template <typename Write>
 void WritePlayers(Game& g, int base, Write write) {
   if (g.menu.PickAllPlayers) {
-    for (PlayerSetup& p : g.settings.players) write(p);
+    for (PlayerSetup& p : g.match.settings.players) write(p);
   } else if (int row = PopupRow(g, base); row >= 0) {
-    write(g.settings.players[row]);
+    write(g.match.settings.players[row]);
   }
 }
 
 // The option `tag` of the open pop-up, written to its setting; false when `tag` is not one
 // of this pop-up's options.
 bool WritePick(Game& g, GamePhase phase, int tag) {
-  GameSetup& s = g.settings.game;
+  GameSetup& s = g.match.settings.game;
   auto in = [tag](int first, int last) { return tag >= first && tag <= last; };
   switch (phase) {
     case GamePhase::PickController:
@@ -378,7 +378,7 @@ bool WritePick(Game& g, GamePhase phase, int tag) {
     case GamePhase::PickTeam: {
       if (!in(kOptTeam, kOptTeam + 3)) return false;
       if (int row = PopupRow(g, kTagTeam); row >= 0)
-        g.settings.players[row].team = static_cast<uint8_t>(tag - kOptTeam + 1);
+        g.match.settings.players[row].team = static_cast<uint8_t>(tag - kOptTeam + 1);
       return true;
     }
     default: return false;
@@ -387,19 +387,19 @@ bool WritePick(Game& g, GamePhase phase, int tag) {
 
 // A click on a two-state value: flip it, say so, save it, show it.
 bool Toggle(Game& g, int tag) {
-  GameSetup& s = g.settings.game;
+  GameSetup& s = g.match.settings.game;
   if (tag == kTagSpeedMode || tag == kTagRightLeft) {
     uint8_t& v = tag == kTagSpeedMode ? s.speedMode : s.rightLeft;
     v = v ? 0 : 1;
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
   } else if (tag == kTagSounds) {
     // Written first: switching sounds off is silent, switching them on is heard.
     const bool was = s.sounds != 0;
     s.sounds = was ? 0 : 1;
-    PlaySound(g.audio, g.settings.game, was ? "on.mp3" : "off.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, was ? "on.mp3" : "off.mp3", 0);
   } else if (uint8_t GameSetup::*field = PlainToggle(tag)) {
     const bool was = s.*field != 0;
-    PlaySound(g.audio, g.settings.game, was ? "on.mp3" : "off.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, was ? "on.mp3" : "off.mp3", 0);
     s.*field = was ? 0 : 1;
     if (tag == kTagMusic && was) StopMusic(g.audio);
   } else {
@@ -453,16 +453,16 @@ std::vector<KeyBinding> SharersOf(const SettingsBlock& s, KeyBinding b) {
 std::vector<std::string> HelpFor(const Game& g, int tag) {
   if (tag == kTagActive) return {kActiveHelp.picture};
   if (tag == kTagJob) return {kJobHelp.picture};
-  if (InRows(tag, kTagKind)) return KindHelp(g.settings.players[tag - kTagKind].kind);
+  if (InRows(tag, kTagKind)) return KindHelp(g.match.settings.players[tag - kTagKind].kind);
   if (tag > kOptKind && tag < kOptKindRandom) return KindHelp(tag - kOptKind);
   if (tag == kOptKindRandom) return KindHelp(kKindRandomByte);
   const int rule =
-      tag == kTagStartPosition ? g.settings.game.startPosition : tag - kOptStartPosition;
+      tag == kTagStartPosition ? g.match.settings.game.startPosition : tag - kOptStartPosition;
   if ((tag == kTagStartPosition || (tag >= kOptStartPosition && tag < kOptStartPosition + 6)) &&
       rule >= 0 && rule < 6)
     return {kStartHelp[rule].picture};
   if (KeyBinding b; KeyCellOf(tag, &b)) {
-    const std::vector<KeyBinding> others = SharersOf(g.settings, b);
+    const std::vector<KeyBinding> others = SharersOf(g.match.settings, b);
     if (others.empty()) return {};
     std::vector<std::string> words = {kSameKeyAs.picture};
     for (const std::string& w : KeyWords(others[0])) words.push_back(w);
@@ -484,7 +484,7 @@ void BuildSetupMenu(Game& g) {
   list.Clear();
   for (const FixedWord& w : kFixedWords)
     list.AddItem(g, w.x, w.y, w.tag, w.name, w.selectable, w.scale, kOrdinaryWord);
-  const auto& players = g.settings.players;
+  const auto& players = g.match.settings.players;
   for (int i = 0; i < kPlayerSlots; ++i) {
     const int top = 98 + 16 * i;
     list.AddItem(g, 26, 101 + 16 * i, 0, std::to_string(i + 1), false, 1.0, kOrdinaryWord);
@@ -503,7 +503,7 @@ void BuildSetupMenu(Game& g) {
   for (int i = 0; i < kPlayerSlots; ++i)
     Value(g, 476, 98 + 16 * i, kTagKind + i, KindWord(players[i].kind));
 
-  const GameSetup& s = g.settings.game;
+  const GameSetup& s = g.match.settings.game;
   for (const TwoState& o : kFirstOptions) AddTwoState(g, o);
   if (s.speedMode) {
     Value(g, 222, 329, kTagConstantSpeed, SpeedName(s.constantSpeed));
@@ -548,9 +548,9 @@ void SetupMenuStep(Game& g) {
   if (tag == kTagSetupBack) {
     m.MainList().Clear();
     SaveSetupNow(g);
-    g.phase = GamePhase::MainMenuBuild;
+    g.match.phase = GamePhase::MainMenuBuild;
     m.MenuMusicRunning = true;
-    PlaySound(g.audio, g.settings.game, "menuclick.mp3", 0);
+    PlaySound(g.audio, g.match.settings.game, "menuclick.mp3", 0);
   } else if (tag == kTagActive || InRows(tag, kTagController)) {
     OpenControllerPopup(g, tag);
   } else if (tag == kTagJob || InRows(tag, kTagKind)) {
@@ -580,7 +580,7 @@ void SetupMenuStep(Game& g) {
 
 void SetupPickStep(Game& g) {
   MenuState& m = g.menu;
-  const GamePhase phase = g.phase;
+  const GamePhase phase = g.match.phase;
   const bool startPosition = phase == GamePhase::PickStartPosition;
   if (startPosition && m.PreviewSprite) {
     m.PreviewSprite->visible = false;
@@ -601,29 +601,30 @@ void SetupPickStep(Game& g) {
       Commit(g, "menuclick.mp3");
     }
   }
-  if (g.phase == phase && EscapeReleased(g)) {
+  if (g.match.phase == phase && EscapeReleased(g)) {
     // Escape leaves the pop-up; nothing was written, so nothing is saved.
     BuildSetupMenu(g);
     m.MainList().mode = 1;
     m.PopupFrameShown = false;
-    g.phase = GamePhase::SetupMenu;
+    g.match.phase = GamePhase::SetupMenu;
   }
-  if (startPosition && g.phase != phase) RemovePreview(g);
+  if (startPosition && g.match.phase != phase) RemovePreview(g);
 }
 
 void KeyCaptureStep(Game& g) {
   MenuState& m = g.menu;
-  m.MainList().ResizeTag(kTagKeyPrompt, 1 + 0.03 * std::sin(4 * (g.PhaseStart - g.Now)));
+  m.MainList().ResizeTag(kTagKeyPrompt,
+                         1 + 0.03 * std::sin(4 * (g.match.PhaseStart - g.match.Now)));
   // One key held alone and now released; two keys together bind nothing. Escape is a key
   // like any other here.
   if (SingleKeyDown(g.input) && NoKeyDown(g.input)) {
     const uint8_t key = LastKeyDown(g.input);
-    const GamePhase phase = g.phase;
+    const GamePhase phase = g.match.phase;
     const int base = phase == GamePhase::CaptureLeftKey    ? kTagLeftKey
                      : phase == GamePhase::CaptureRightKey ? kTagRightKey
                                                            : kTagFireKey;
     if (int row = PopupRow(g, base); row >= 0) {
-      PlayerSetup& p = g.settings.players[row];
+      PlayerSetup& p = g.match.settings.players[row];
       (base == kTagLeftKey ? p.leftKey : base == kTagRightKey ? p.rightKey : p.fireKey) = key;
     }
     Commit(g, "key.mp3");

@@ -239,15 +239,15 @@ void RollbackMatch::TakeFinal(std::vector<ConfirmedFrame>& frames,
     c.now = c.end = FrameTime(finalFrames_);
     c.controls = r.people;
     Match& m = finalMatch_;
-    const size_t rounds = m.match.Scored.size();
+    const size_t rounds = m.score.Scored.size();
     Prepare(m, finalFrames_);
     if (TakenOverAt(finalFrames_)) {
       c.setupNow = true;
       c.setup = SetupAt(finalFrames_);
     }
     StepMatchFrame(m, c.now, c.end, &c.controls);
-    c.scored.assign(m.match.Scored.begin() + static_cast<std::ptrdiff_t>(rounds),
-                    m.match.Scored.end());
+    c.scored.assign(m.score.Scored.begin() + static_cast<std::ptrdiff_t>(rounds),
+                    m.score.Scored.end());
     c.phase = m.phase;
     frames.push_back(std::move(c));
     if ((finalFrames_ + 1) % kDigestEvery == 0) digests.push_back({finalFrames_, RoundDigest(m)});

@@ -20,24 +20,24 @@ namespace tdx::testing {
 class BonusGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.matchRng.Seed(11);
-    CreateWorms(g);
-    for (auto& p : g.settings.players) {
+    g.match.matchRng.Seed(11);
+    CreateWorms(g.match);
+    for (auto& p : g.match.settings.players) {
       p.controller = CtrlOff;
       p.team = 1;
     }
-    g.settings.game.bonus = 1;
-    OpenBonusPlaces(g);
-    g.GlobalSpeed = 50;
-    g.Now = 100;
-    g.FrameDelta = 0.01;
+    g.match.settings.game.bonus = 1;
+    OpenBonusPlaces(g.match);
+    g.match.GlobalSpeed = 50;
+    g.match.Now = 100;
+    g.match.FrameDelta = 0.01;
   }
 
   // Slot `s` takes part and its worm is alive with its head at (x, y), heading `h`.
   TCerv& Place(int s, double x, double y, double h = 0, int team = 1) {
-    g.settings.players[static_cast<size_t>(s)].controller = CtrlHuman;
-    g.settings.players[static_cast<size_t>(s)].team = static_cast<uint8_t>(team);
-    TCerv& w = g.Worm(s);
+    g.match.settings.players[static_cast<size_t>(s)].controller = CtrlHuman;
+    g.match.settings.players[static_cast<size_t>(s)].team = static_cast<uint8_t>(team);
+    TCerv& w = g.match.Worm(s);
     w.alive = 1;
     w.headX = w.nextX = x;
     w.headY = w.nextY = y;
@@ -54,7 +54,7 @@ class BonusGame : public ::testing::Test {
   // The names of the sounds the match raised so far, in order.
   std::vector<std::string> Sounds() const {
     std::vector<std::string> out;
-    for (const MatchEvent& e : g.events.raised) {
+    for (const MatchEvent& e : g.match.events.raised) {
       if (e.kind == MatchEvent::Kind::Sound || e.kind == MatchEvent::Kind::SoundPanned) {
         out.push_back(e.name);
       }
@@ -67,7 +67,7 @@ class BonusGame : public ::testing::Test {
     return n;
   }
   // Advances the clock by one frame of FrameDelta.
-  void Tick() { g.Now += g.FrameDelta; }
+  void Tick() { g.match.Now += g.match.FrameDelta; }
 
   Game g;
 };

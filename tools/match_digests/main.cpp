@@ -82,8 +82,8 @@ void Play(const TableMatch& t, uint32_t rules, int index) {
     if (m->phase == tdx::GamePhase::RoundStart) m->settings = setup;
     const double now = static_cast<double>(f + 1) * kFrame;
     tdx::StepMatchFrame(*m, now, now, nullptr);
-    for (; shown < m->match.Scored.size(); ++shown) {
-      const tdx::ScoredRound& r = m->match.Scored[shown];
+    for (; shown < m->score.Scored.size(); ++shown) {
+      const tdx::ScoredRound& r = m->score.Scored[shown];
       std::printf("round=%d winner=%d digest=%016" PRIx64 "\n", r.round, r.winner, r.digest);
     }
   }

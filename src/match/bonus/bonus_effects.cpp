@@ -80,7 +80,7 @@ void Bombs(Match& m, int taker) {
 bool IsEnemyOf(const Match& m, int taker, int other) {
   if (other == taker || other < 0 || other >= kPlayerSlots) return false;
   if (!m.worms[static_cast<size_t>(other)].alive) return false;
-  if (m.match.TeamMode != 1) return true;
+  if (m.score.TeamMode != 1) return true;
   return TeamNumber(m.settings.players[static_cast<size_t>(taker)]) !=
          TeamNumber(m.settings.players[static_cast<size_t>(other)]);
 }

@@ -52,13 +52,13 @@ void Appear(Match& m, BonusSlot& b) {
   // bonus that took its place vanishes.
   if (kind == static_cast<int>(BonusKind::NoRocket)) {
     bs.NoRocketCount += 1;
-    if (bs.NoRocketCount + bs.NoVirusCount >= m.match.HalfPlayerCount) {
+    if (bs.NoRocketCount + bs.NoVirusCount >= m.score.HalfPlayerCount) {
       bs.NoRocketCount -= 1;
       kind = m.Random(kOrdinaryBonusCount);
     }
   } else if (kind == static_cast<int>(BonusKind::NoVirus)) {
     bs.NoVirusCount += 1;
-    if (bs.NoRocketCount + bs.NoVirusCount >= m.match.HalfPlayerCount) {
+    if (bs.NoRocketCount + bs.NoVirusCount >= m.score.HalfPlayerCount) {
       bs.NoVirusCount -= 1;
       kind = m.Random(kOrdinaryBonusCount);
     }

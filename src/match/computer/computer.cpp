@@ -38,7 +38,7 @@ bool RayClear(const Match& m, const TCerv& w, double from, double to) {
 bool IsEnemy(const Match& m, int slot, int other) {
   if (other == slot || other < 0 || other >= kPlayerSlots) return false;
   if (!m.worms[static_cast<size_t>(other)].alive) return false;
-  if (!m.match.TeamMode) return true;
+  if (!m.score.TeamMode) return true;
   return TeamNumber(m.settings.players[slot]) != TeamNumber(m.settings.players[other]);
 }
 

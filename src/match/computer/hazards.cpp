@@ -60,7 +60,7 @@ void GatherBonusObjects(const Match& m, std::vector<HazardPoint>& out) {
 
 void GatherWantedBonuses(const Match& m, std::vector<HazardPoint>& out) {
   if (!m.settings.game.bonus) return;
-  const int used = std::min(m.match.BonusSlotCount, kBonusSlots);
+  const int used = std::min(m.score.BonusSlotCount, kBonusSlots);
   for (int i = 0; i < used; ++i) {
     const BonusSlot& b = m.bonus.slots[static_cast<size_t>(i)];
     bool visible = b.state >= BonusState::Shown && b.state <= BonusState::Blinking9;

@@ -68,7 +68,7 @@ void StopOthers(Match& m, int stopper) {
   for (int s = 0; s < kPlayerSlots; ++s) {
     TCerv& w = m.Worm(s);
     if (s == stopper || !w.alive) continue;
-    if (m.match.TeamMode != 0 && TeamNumber(m.settings.players[s]) == team) continue;
+    if (m.score.TeamMode != 0 && TeamNumber(m.settings.players[s]) == team) continue;
     w.stopped = 1;
     w.stoppedBy = static_cast<uint8_t>(stopper);
   }
